@@ -1,0 +1,120 @@
+#include "review/previewreview.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QIcon>
+#include <QImage>
+#include <QJsonDocument>
+#include <QPainter>
+#include <QPixmap>
+#include <QVariant>
+#include <QWidget>
+
+namespace {
+
+constexpr int kFrames = 24;
+constexpr int kCaptureMs = 120;
+constexpr int kSettleMs = 900;
+
+enum ReviewExit { ReviewPassed = 0, FrameNotSaved = 3, ReportNotWritten = 4 };
+
+// An empty value counts as unset: taken verbatim it would put every file
+// into the filesystem's root.
+QString reviewFolder()
+{
+    const QString configured = QString::fromLocal8Bit(qgetenv("KELDOCS_REVIEW_OUTPUT"));
+    if (!configured.isEmpty())
+        return configured;
+    return QDir::currentPath() + QStringLiteral("/keldocs-review");
+}
+
+bool writeReport(const QString &path, const QJsonObject &report)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray bytes = QJsonDocument(report).toJson(QJsonDocument::Indented);
+    // A short write or a failed flush leaves a corrupt report: not a success.
+    const bool written = file.write(bytes) == bytes.size() && file.flush();
+    file.close();
+    return written && file.error() == QFileDevice::NoError;
+}
+
+} // namespace
+
+void enableReviewModeIfRequested(QWidget *window)
+{
+    if (!QCoreApplication::arguments().contains(QStringLiteral("--keldocs-review"), Qt::CaseSensitive))
+        return;
+    window->setAttribute(Qt::WA_ShowWithoutActivating, true);
+    window->setWindowOpacity(0.0);
+    QTimer::singleShot(0, window, [window] { new KeldocsPreviewReview(window); });
+}
+
+KeldocsPreviewReview::KeldocsPreviewReview(QWidget *window)
+    : QObject(window)
+    , m_window(window)
+    , m_outputDir(reviewFolder())
+    , m_frameCount(0)
+{
+    QDir().mkpath(m_outputDir);
+    connect(&m_captureTimer, &QTimer::timeout, this, [this] { captureFrame(); });
+    QTimer::singleShot(kSettleMs, this, [this] { startReview(); });
+}
+
+KeldocsPreviewReview::~KeldocsPreviewReview() = default;
+
+void KeldocsPreviewReview::startReview()
+{
+    const QList<QTimer *> timers = m_window->findChildren<QTimer *>(QString(), Qt::FindChildrenRecursively);
+    for (QTimer *timer : timers) {
+        if (timer->property("keldocsDemoProgress").toBool())
+            timer->stop();
+    }
+    inspectTexts();
+    m_captureTimer.start(kCaptureMs);
+}
+
+void KeldocsPreviewReview::captureFrame()
+{
+    const QImage frame = m_window->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    const QString name = m_outputDir + QStringLiteral("/frame-%1.png").arg(m_frameCount, 3, 10, QLatin1Char('0'));
+    if (!frame.save(name)) {
+        QCoreApplication::exit(FrameNotSaved);
+        return;
+    }
+
+    // Widgets are painted out, so that only the background's movement
+    // reaches the hash.
+    QImage masked = frame.copy();
+    {
+        QPainter painter(&masked);
+        painter.setClipRegion(m_mask, Qt::ReplaceClip);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(masked.rect(), Qt::transparent);
+    }
+    m_frameHashes.insert(QCryptographicHash::hash(
+        QByteArray::fromRawData(reinterpret_cast<const char *>(masked.constBits()),
+                                static_cast<int>(masked.sizeInBytes())),
+        QCryptographicHash::Sha256));
+
+    if (m_frameCount == 0)
+        frame.save(m_outputDir + QStringLiteral("/snapshot.png"));
+
+    if (++m_frameCount < kFrames)
+        return;
+
+    m_captureTimer.stop();
+    m_report.insert(QStringLiteral("frames"), m_frameCount);
+    m_report.insert(QStringLiteral("background_unique_frames"), m_frameHashes.size());
+    m_report.insert(QStringLiteral("background_animated"), m_frameHashes.size() > 1);
+    const QIcon icon = m_window->windowIcon();
+    m_report.insert(QStringLiteral("window_icon"), !icon.isNull());
+    if (!icon.isNull())
+        icon.pixmap(QSize(64, 64), QIcon::Normal, QIcon::Off).save(m_outputDir + QStringLiteral("/window-icon.png"));
+
+    const bool written = writeReport(m_outputDir + QStringLiteral("/runtime.json"), m_report);
+    QCoreApplication::exit(written ? ReviewPassed : ReportNotWritten);
+}

@@ -1,0 +1,90 @@
+#include "testsupport.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFontDatabase>
+#include <QProcess>
+
+#include <cstdlib>
+
+namespace {
+
+QTemporaryDir &scratch()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+} // namespace
+
+void prepareTestEnvironment()
+{
+    const QString root = scratch().path();
+    const QString runtime = root + QStringLiteral("/runtime");
+    const QString cache = root + QStringLiteral("/cache");
+    QDir().mkpath(runtime);
+    QDir().mkpath(cache);
+    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(cache));
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+void registerProgramFont()
+{
+    QFontDatabase::addApplicationFont(QStringLiteral(":/data/Res/UI_THORNVALE_NET/TAHOMABD.TTF"));
+}
+
+PreviewWindow::PreviewWindow()
+    : progressTimer(assemblePreview(&window, &form, &savedSheets))
+{
+}
+
+void PreviewWindow::show()
+{
+    window.show();
+    QCoreApplication::processEvents();
+}
+
+ProgramRun runProgram(const QStringList &arguments, const QMap<QString, QString> &environment,
+                      const QString &workingDirectory, int timeoutMs)
+{
+    ProgramRun run;
+    if (workingDirectory.isEmpty()) {
+        run.keep = std::make_shared<QTemporaryDir>();
+        run.folder = run.keep->path();
+    } else {
+        run.folder = workingDirectory;
+    }
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (auto it = environment.cbegin(); it != environment.cend(); ++it) {
+        if (it.value().isNull())
+            env.remove(it.key());
+        else
+            env.insert(it.key(), it.value());
+    }
+
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(run.folder);
+    QElapsedTimer clock;
+    clock.start();
+    process.start(QStringLiteral(PREVIEW_BINARY), arguments);
+    run.finished = process.waitForFinished(timeoutMs);
+    run.milliseconds = clock.elapsed();
+    if (!run.finished) {
+        process.kill();
+        process.waitForFinished();
+    }
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.errorOutput = process.readAllStandardError();
+    return run;
+}
+
+QString sourcePath(const QString &relative)
+{
+    return QStringLiteral(PREVIEW_SOURCE_DIR) + QLatin1Char('/') + relative;
+}
