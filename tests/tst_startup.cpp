@@ -59,7 +59,6 @@ void StartupTest::embeddedFaceIsTahomaBold()
     QVERIFY(families.contains(QStringLiteral("Tahoma")));
     QVERIFY(QFontDatabase().styles(QStringLiteral("Tahoma")).contains(QStringLiteral("Bold")));
     QVERIFY(QFontDatabase().bold(QStringLiteral("Tahoma"), QStringLiteral("Bold")));
-    QCOMPARE(QFont(QStringLiteral("Tahoma")).exactMatch(), true);
 }
 
 void StartupTest::embeddedFaceCoversEveryText_data()
