@@ -628,6 +628,16 @@ void paintPlates(QPainter &painter)
     plate(painter, Form::radios.adjusted(-16, -8, -36, 8), 26, QColor(4, 12, 18, 140), QColor(6, 15, 22, 160), false);
     plate(painter, QRectF(Form::minimise.topLeft(), Form::exit.bottomRight()).adjusted(-10, -10, 10, 10), 14,
           QColor(8, 18, 26, 230), QColor(4, 10, 16, 240), false);
+    // The two window buttons draw no text of their own: the plaque shows
+    // what they do.
+    const QPen mark(withAlpha(gold, 230), 4, Qt::SolidLine, Qt::RoundCap);
+    const QPointF low = Form::minimise.center() + QPointF(0, 8);
+    painter.setPen(mark);
+    painter.drawLine(low - QPointF(11, 0), low + QPointF(11, 0));
+    const QPointF cross = Form::exit.center();
+    painter.drawLine(cross - QPointF(10, 10), cross + QPointF(10, 10));
+    painter.drawLine(cross + QPointF(-10, 10), cross + QPointF(10, -10));
+    painter.setPen(Qt::NoPen);
 
     const QRectF status = Form::statusUpper.united(Form::statusLower).adjusted(-16, -18, 16, 10);
     plate(painter, status, 12, darkTop, darkBottom, true);
