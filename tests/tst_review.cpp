@@ -1,0 +1,556 @@
+#include "testsupport.h"
+
+#include "review/previewreview.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QProgressBar>
+#include <QTimer>
+
+#include <vector>
+
+namespace {
+
+const char kVariable[] = "KELDOCS_REVIEW_OUTPUT";
+
+QString frameName(int index)
+{
+    return QStringLiteral("frame-%1.png").arg(index, 3, 10, QLatin1Char('0'));
+}
+
+QStringList entriesOf(const QString &folder)
+{
+    QStringList entries =
+        QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden);
+    entries.sort();
+    return entries;
+}
+
+QStringList sorted(QStringList list)
+{
+    list.sort();
+    return list;
+}
+
+QByteArray staleContent(const QString &name)
+{
+    // Larger than any report, so that a report written without truncation
+    // would leave a tail behind.
+    return QByteArray("stale ").append(name.toUtf8()).append('\n').repeated(4096);
+}
+
+QList<KeldocsPreviewReview *> recordersOf(QObject *window)
+{
+    QList<KeldocsPreviewReview *> found;
+    for (QObject *child : window->children()) {
+        if (auto *review = dynamic_cast<KeldocsPreviewReview *>(child))
+            found << review;
+    }
+    return found;
+}
+
+// Root paths that an empty folder string would have produced.
+QStringList rootLeftovers()
+{
+    QStringList found;
+    for (const QString &name : {QStringLiteral("/frame-000.png"), QStringLiteral("/snapshot.png"),
+                                QStringLiteral("/runtime.json"), QStringLiteral("/window-icon.png")}) {
+        if (QFileInfo(name).exists() || QFileInfo(name).isSymLink())
+            found << name;
+    }
+    return found;
+}
+
+// The keys of runtime.json with the JSON type each must have.
+const QList<QPair<QString, QJsonValue::Type>> &reportMembers()
+{
+    static const QList<QPair<QString, QJsonValue::Type>> members{
+        {QStringLiteral("background_animated"), QJsonValue::Bool},
+        {QStringLiteral("background_unique_frames"), QJsonValue::Double},
+        {QStringLiteral("font_families"), QJsonValue::Array},
+        {QStringLiteral("font_missing"), QJsonValue::Array},
+        {QStringLiteral("font_ok"), QJsonValue::Bool},
+        {QStringLiteral("frames"), QJsonValue::Double},
+        {QStringLiteral("news_ok"), QJsonValue::Bool},
+        {QStringLiteral("news_snippet"), QJsonValue::String},
+        {QStringLiteral("visible_texts"), QJsonValue::Array},
+        {QStringLiteral("window_icon"), QJsonValue::Bool},
+    };
+    return members;
+}
+
+QJsonObject readReport(const QString &path, QString *problem)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *problem = QStringLiteral("cannot open ") + path;
+        return {};
+    }
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        *problem = path + QStringLiteral(": ") + error.errorString();
+        return {};
+    }
+    const QJsonObject report = document.object();
+    if (report.size() != reportMembers().size())
+        *problem = QStringLiteral("%1 members").arg(report.size());
+    for (const auto &member : reportMembers()) {
+        if (report.value(member.first).type() != member.second)
+            *problem = member.first + QStringLiteral(" missing or of the wrong type");
+    }
+    return report;
+}
+
+// Runs a function inside the application's event loop and returns the code
+// that ends it, as main returns the recorder's exit request.
+template <typename Function>
+int exitCodeOf(QObject *context, Function function)
+{
+    QTimer::singleShot(0, context, function);
+    QTimer::singleShot(10000, context, [] { QCoreApplication::exit(-2); });
+    return QCoreApplication::exec();
+}
+
+} // namespace
+
+class ReviewTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void reviewFolder_data();
+    void reviewFolder();
+    void reviewModeWindow();
+    void maskedHashes_data();
+    void maskedHashes();
+
+    void programRuns_data();
+    void programRuns();
+    void completeRun();
+
+    void cleanup();
+
+private:
+    QString m_startDirectory = QDir::currentPath();
+};
+
+void ReviewTest::cleanup()
+{
+    QDir::setCurrent(m_startDirectory);
+    qunsetenv(kVariable);
+}
+
+void ReviewTest::reviewFolder_data()
+{
+    QTest::addColumn<QString>("variable");
+    QTest::addColumn<QString>("expected");
+
+    // "{cwd}" stands for the current directory of the test.
+    QTest::newRow("unset") << QString() << QStringLiteral("{cwd}/keldocs-review");
+    QTest::newRow("empty is treated as unset") << QStringLiteral("") << QStringLiteral("{cwd}/keldocs-review");
+    QTest::newRow("relative") << QStringLiteral("out/review") << QStringLiteral("out/review");
+    QTest::newRow("trailing separator kept") << QStringLiteral("out/review/") << QStringLiteral("out/review/");
+    QTest::newRow("blanks kept") << QStringLiteral(" out ") << QStringLiteral(" out ");
+    QTest::newRow("absolute") << QStringLiteral("{cwd}/elsewhere/deep") << QStringLiteral("{cwd}/elsewhere/deep");
+}
+
+void ReviewTest::reviewFolder()
+{
+    QFETCH(QString, variable);
+    QFETCH(QString, expected);
+
+    QTemporaryDir directory;
+    QVERIFY(QDir::setCurrent(directory.path()));
+    const QString cwd = QDir::currentPath();
+    if (variable.isNull())
+        qunsetenv(kVariable);
+    else
+        qputenv(kVariable, variable.replace(QStringLiteral("{cwd}"), cwd).toLocal8Bit());
+    expected.replace(QStringLiteral("{cwd}"), cwd);
+
+    QWidget window;
+    KeldocsPreviewReview review(&window);
+    QCOMPARE(review.parent(), &window);
+    QCOMPARE(review.outputDir(), expected);
+    QVERIFY(QFileInfo(expected).isDir());
+    QVERIFY(rootLeftovers().isEmpty());
+}
+
+void ReviewTest::reviewModeWindow()
+{
+    // This suite's application was started with "--keldocs-review".
+    QVERIFY(QCoreApplication::arguments().contains(QStringLiteral("--keldocs-review")));
+    QTemporaryDir output;
+    qputenv(kVariable, QFile::encodeName(output.path()));
+
+    PreviewWindow preview;
+    DemoWindow &window = preview.window;
+    QCOMPARE(window.windowOpacity(), 0.0);
+    QVERIFY(window.testAttribute(Qt::WA_ShowWithoutActivating));
+    QVERIFY(recordersOf(&window).isEmpty());
+
+    // Only timers below the window that are marked true are stopped.
+    auto *nestedMarked = new QTimer(preview.form.centralWidget);
+    nestedMarked->setProperty("keldocsDemoProgress", true);
+    auto *markedFalse = new QTimer(&window);
+    markedFalse->setProperty("keldocsDemoProgress", false);
+    auto *unmarked = new QTimer(&window);
+    QTimer outside;
+    outside.setProperty("keldocsDemoProgress", true);
+    for (QTimer *timer : {nestedMarked, markedFalse, unmarked, &outside})
+        timer->start(1000);
+    auto *background = window.findChild<QWidget *>(QStringLiteral("velmoraAnimatedFrame"));
+    QVERIFY(background);
+    const QList<QTimer *> animation = background->findChildren<QTimer *>();
+    QCOMPARE(animation.size(), 1);
+
+    preview.show();
+    const QList<KeldocsPreviewReview *> recorders = recordersOf(&window);
+    QCOMPARE(recorders.size(), 1);
+    KeldocsPreviewReview *review = recorders.first();
+    QCOMPARE(review->outputDir(), output.path());
+    QVERIFY(review->report().isEmpty());
+    QVERIFY(preview.progressTimer->isActive());
+    QVERIFY(window.isVisible());
+    QCOMPARE(window.windowOpacity(), 0.0);
+
+    // Invisible on the screen, but grabbed in full.
+    const QImage grabbed = window.grab().toImage();
+    QCOMPARE(grabbed.size(), QSize(960, 640));
+    int opaque = 0;
+    for (int y = 0; y < grabbed.height(); y += 4) {
+        for (int x = 0; x < grabbed.width(); x += 4)
+            opaque += qAlpha(grabbed.pixel(x, y)) == 255;
+    }
+    QVERIFY2(opaque > 240 * 160 / 2, qPrintable(QString::number(opaque)));
+
+    QTRY_VERIFY_WITH_TIMEOUT(!preview.progressTimer->isActive(), 3000);
+    QVERIFY(!nestedMarked->isActive());
+    QVERIFY(markedFalse->isActive());
+    QVERIFY(unmarked->isActive());
+    QVERIFY(outside.isActive());
+    QVERIFY(animation.first()->isActive());
+    QCOMPARE(review->report().size(), 6);
+    QVERIFY(!review->mask().isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(output.filePath(frameName(0))).isFile(), 3000);
+    QVERIFY(QFileInfo(output.filePath(QStringLiteral("snapshot.png"))).isFile());
+}
+
+void ReviewTest::maskedHashes_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("uniqueFrames");
+
+    QTest::newRow("nothing changes") << QString() << 1;
+    QTest::newRow("label text inside the mask") << QStringLiteral("text") << 1;
+    QTest::newRow("progress inside the mask") << QStringLiteral("progress") << 1;
+    QTest::newRow("pixel outside the mask") << QStringLiteral("spot") << 2;
+    QTest::newRow("label moved out of its mask") << QStringLiteral("move") << 2;
+}
+
+void ReviewTest::maskedHashes()
+{
+    QFETCH(QString, change);
+    QFETCH(int, uniqueFrames);
+
+    QTemporaryDir output;
+    qputenv(kVariable, QFile::encodeName(output.path()));
+
+    QWidget window;
+    window.resize(200, 120);
+    window.setAutoFillBackground(true);
+    window.setPalette(QPalette(QColor(30, 60, 90)));
+    auto *label = new QLabel(QStringLiteral("Đang tải: data/world.pak"), &window);
+    label->setGeometry(20, 20, 160, 20);
+    auto *bar = new QProgressBar(&window);
+    bar->setGeometry(20, 60, 160, 16);
+    bar->setValue(10);
+    auto *spot = new QWidget(&window);
+    spot->setGeometry(190, 105, 2, 2);
+    spot->setAutoFillBackground(true);
+    spot->setPalette(QPalette(Qt::red));
+    QVERIFY(window.windowIcon().isNull());
+
+    KeldocsPreviewReview review(&window);
+    review.inspectTexts();
+    QCOMPARE(review.mask(), QRegion(12, 12, 176, 36) + QRect(12, 52, 176, 32));
+
+    const int code = exitCodeOf(&review, [&] {
+        for (int frame = 0; frame < 24; ++frame) {
+            if (frame == 12) {
+                if (change == QLatin1String("text"))
+                    label->setText(QStringLiteral("Đang tải: ui/interface.pak"));
+                else if (change == QLatin1String("progress"))
+                    bar->setValue(90);
+                else if (change == QLatin1String("spot"))
+                    spot->setPalette(QPalette(Qt::green));
+                else if (change == QLatin1String("move"))
+                    label->move(20, 90);
+            }
+            review.captureFrame();
+        }
+    });
+    QCOMPARE(code, 0);
+
+    const QJsonObject report = review.report();
+    QCOMPARE(report.size(), 10);
+    QCOMPARE(report.value(QStringLiteral("frames")), QJsonValue(24));
+    QCOMPARE(report.value(QStringLiteral("background_unique_frames")), QJsonValue(uniqueFrames));
+    QCOMPARE(report.value(QStringLiteral("background_animated")), QJsonValue(uniqueFrames > 1));
+    QCOMPARE(report.value(QStringLiteral("window_icon")), QJsonValue(false));
+    QVERIFY(!QFileInfo::exists(output.filePath(QStringLiteral("window-icon.png"))));
+    QString problem;
+    QCOMPARE(readReport(output.filePath(QStringLiteral("runtime.json")), &problem), report);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+
+    // Frames themselves are never masked.
+    const QImage last(output.filePath(frameName(23)));
+    QCOMPARE(last.size(), QSize(200, 120));
+    QCOMPARE(last.pixel(100, 68), window.grab().toImage().pixel(100, 68));
+}
+
+void ReviewTest::programRuns_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("variable");
+    QTest::addColumn<QStringList>("folders");
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QString>("fullDiskLink");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("reviewFolder");
+    QTest::addColumn<int>("frames");
+    QTest::addColumn<bool>("icon");
+    QTest::addColumn<bool>("report");
+    QTest::addColumn<QStringList>("topLevel");
+
+    // variable: null is unset, "{cwd}" the run's folder. folders, files and
+    // fullDiskLink are made in the run's folder beforehand. exitCode -1: still
+    // running when stopped. reviewFolder is relative to the run's folder.
+    const QStringList review{QStringLiteral("--keldocs-review")};
+    const QString out = QStringLiteral("{cwd}/out");
+    const QString defaultFolder = QStringLiteral("keldocs-review");
+    const QStringList none;
+
+    QTest::newRow("option absent") << QStringList() << QString() << none << none << QString() << -1 << QString()
+                                   << 0 << false << false << none;
+    QTest::newRow("option with a suffix") << QStringList{QStringLiteral("--keldocs-reviewx")} << QString() << none
+                                          << none << QString() << -1 << QString() << 0 << false << false << none;
+    QTest::newRow("option in another case") << QStringList{QStringLiteral("--Keldocs-review")} << QString() << none
+                                            << none << QString() << -1 << QString() << 0 << false << false << none;
+    QTest::newRow("variable unset") << review << QString() << none << none << QString() << 0 << defaultFolder << 24
+                                    << true << true << QStringList{defaultFolder};
+    QTest::newRow("variable empty") << review << QStringLiteral("") << none << none << QString() << 0
+                                    << defaultFolder << 24 << true << true << QStringList{defaultFolder};
+    QTest::newRow("variable relative, option not first")
+        << QStringList{QStringLiteral("extra"), QStringLiteral("--keldocs-review")} << QStringLiteral("out/review")
+        << none << none << QString() << 0 << QStringLiteral("out/review") << 24 << true << true
+        << QStringList{QStringLiteral("out")};
+    QTest::newRow("folder under a regular file")
+        << review << QStringLiteral("{cwd}/blocker/review") << none << QStringList{QStringLiteral("blocker")}
+        << QString() << 3 << QString() << 0 << false << false << QStringList{QStringLiteral("blocker")};
+    QTest::newRow("first frame fails") << review << out << QStringList{QStringLiteral("out/frame-000.png")} << none
+                                       << QString() << 3 << QStringLiteral("out") << 0 << false << false
+                                       << QStringList{QStringLiteral("out")};
+    QTest::newRow("sixth frame fails") << review << out << QStringList{QStringLiteral("out/frame-005.png")} << none
+                                       << QString() << 3 << QStringLiteral("out") << 5 << false << false
+                                       << QStringList{QStringLiteral("out")};
+    QTest::newRow("last frame fails") << review << out << QStringList{QStringLiteral("out/frame-023.png")} << none
+                                      << QString() << 3 << QStringLiteral("out") << 23 << false << false
+                                      << QStringList{QStringLiteral("out")};
+    QTest::newRow("report is a folder") << review << out << QStringList{QStringLiteral("out/runtime.json")} << none
+                                        << QString() << 4 << QStringLiteral("out") << 24 << true << false
+                                        << QStringList{QStringLiteral("out")};
+    QTest::newRow("report on a full disk") << review << out << QStringList{QStringLiteral("out")} << none
+                                           << QStringLiteral("out/runtime.json") << 4 << QStringLiteral("out") << 24
+                                           << true << false << QStringList{QStringLiteral("out")};
+    QTest::newRow("folder of an earlier run")
+        << review << out << none
+        << QStringList{QStringLiteral("out/frame-000.png"), QStringLiteral("out/frame-023.png"),
+                       QStringLiteral("out/frame-024.png"), QStringLiteral("out/snapshot.png"),
+                       QStringLiteral("out/window-icon.png"), QStringLiteral("out/runtime.json"),
+                       QStringLiteral("out/notes.txt")}
+        << QString() << 0 << QStringLiteral("out") << 24 << true << true << QStringList{QStringLiteral("out")};
+    QTest::newRow("with --verify") << QStringList{QStringLiteral("--keldocs-review"), QStringLiteral("--verify")}
+                                   << QString() << none << none << QString() << 0 << defaultFolder << 0 << false
+                                   << false
+                                   << QStringList{defaultFolder, QStringLiteral("VELMORA_KESTRINE_demo_ver_1.png"),
+                                                  QStringLiteral("animation_frame_b.png"),
+                                                  QStringLiteral("verification.json")};
+    QTest::newRow("with --snapshot") << QStringList{QStringLiteral("--snapshot"), QStringLiteral("--keldocs-review")}
+                                     << QString() << none << none << QString() << 0 << defaultFolder << 0 << false
+                                     << false
+                                     << QStringList{defaultFolder, QStringLiteral("VELMORA_KESTRINE_demo_ver_1.png")};
+}
+
+void ReviewTest::programRuns()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, variable);
+    QFETCH(QStringList, folders);
+    QFETCH(QStringList, files);
+    QFETCH(QString, fullDiskLink);
+    QFETCH(int, exitCode);
+    QFETCH(QString, reviewFolder);
+    QFETCH(int, frames);
+    QFETCH(bool, icon);
+    QFETCH(bool, report);
+    QFETCH(QStringList, topLevel);
+
+    QVERIFY2(rootLeftovers().isEmpty(), qPrintable(rootLeftovers().join(QLatin1Char(' '))));
+    QTemporaryDir directory;
+    const QString cwd = directory.path();
+    for (const QString &folder : folders)
+        QVERIFY(QDir(cwd).mkpath(folder));
+    for (const QString &name : files) {
+        QVERIFY(QDir(cwd).mkpath(QFileInfo(name).path()));
+        QFile file(cwd + QLatin1Char('/') + name);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(staleContent(name));
+    }
+    if (!fullDiskLink.isEmpty())
+        QVERIFY(QFile::link(QStringLiteral("/dev/full"), cwd + QLatin1Char('/') + fullDiskLink));
+
+    QMap<QString, QString> environment;
+    environment.insert(QString::fromLatin1(kVariable),
+                       variable.isNull() ? QString() : QString(variable).replace(QStringLiteral("{cwd}"), cwd));
+    // A normal run never ends by itself: give it time to start a review.
+    const ProgramRun run = runProgram(arguments, environment, cwd, exitCode < 0 ? 3000 : 60000);
+
+    if (exitCode < 0) {
+        QVERIFY(!run.finished);
+    } else {
+        QVERIFY2(run.finished, run.errorOutput.constData());
+        QCOMPARE(run.exitCode, exitCode);
+    }
+    QCOMPARE(entriesOf(cwd), sorted(topLevel));
+    QVERIFY2(rootLeftovers().isEmpty(), qPrintable(rootLeftovers().join(QLatin1Char(' '))));
+    if (reviewFolder.isEmpty())
+        return;
+
+    const QString folder = cwd + QLatin1Char('/') + reviewFolder;
+    QStringList written;
+    for (int index = 0; index < frames; ++index)
+        written << frameName(index);
+    if (frames > 0)
+        written << QStringLiteral("snapshot.png");
+    if (icon)
+        written << QStringLiteral("window-icon.png");
+    if (report)
+        written << QStringLiteral("runtime.json");
+
+    QStringList expected = written;
+    for (const QString &path : folders + files + QStringList{fullDiskLink}) {
+        const QString prefix = reviewFolder + QLatin1Char('/');
+        if (path.startsWith(prefix) && !expected.contains(path.mid(prefix.size())))
+            expected << path.mid(prefix.size());
+    }
+    QCOMPARE(entriesOf(folder), sorted(expected));
+
+    for (const QString &name : qAsConst(written)) {
+        const QString path = folder + QLatin1Char('/') + name;
+        QVERIFY2(QFileInfo(path).isFile(), qPrintable(name));
+        if (name.endsWith(QLatin1String(".png")))
+            QVERIFY2(!QImage(path).isNull(), qPrintable(name));
+    }
+    for (const QString &path : folders)
+        QVERIFY(QFileInfo(cwd + QLatin1Char('/') + path).isDir());
+    if (!fullDiskLink.isEmpty())
+        QCOMPARE(QFileInfo(cwd + QLatin1Char('/') + fullDiskLink).symLinkTarget(), QStringLiteral("/dev/full"));
+
+    // Entries the run writes are replaced; all others are left as they were.
+    for (const QString &path : files) {
+        QFile file(cwd + QLatin1Char('/') + path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const bool replaced = written.contains(QFileInfo(path).fileName());
+        QCOMPARE(file.readAll() != staleContent(path), replaced);
+    }
+    if (report) {
+        QString problem;
+        const QJsonObject object = readReport(folder + QStringLiteral("/runtime.json"), &problem);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        QCOMPARE(object.value(QStringLiteral("frames")), QJsonValue(24));
+    }
+}
+
+void ReviewTest::completeRun()
+{
+    QMap<QString, QString> environment;
+    environment.insert(QString::fromLatin1(kVariable), QString());
+    const ProgramRun run = runProgram({QStringLiteral("--keldocs-review")}, environment);
+    QVERIFY2(run.finished, run.errorOutput.constData());
+    QCOMPARE(run.exitCode, 0);
+    const QString folder = run.path(QStringLiteral("keldocs-review"));
+
+    QImage first;
+    for (int index = 0; index < 24; ++index) {
+        const QImage frame(folder + QLatin1Char('/') + frameName(index));
+        QCOMPARE(frame.size(), QSize(960, 640));
+        QCOMPARE(frame.format(), QImage::Format_ARGB32);
+        if (index == 0)
+            first = frame;
+    }
+    QVERIFY(!QFileInfo::exists(folder + QLatin1Char('/') + frameName(24)));
+    const QImage snapshot(folder + QStringLiteral("/snapshot.png"));
+    QCOMPARE(snapshot.convertToFormat(QImage::Format_ARGB32), first);
+    const QImage icon(folder + QStringLiteral("/window-icon.png"));
+    QCOMPARE(icon.size(), QSize(64, 64));
+
+    QFile file(folder + QStringLiteral("/runtime.json"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray raw = file.readAll();
+    const QJsonObject report = QJsonDocument::fromJson(raw).object();
+    QString problem;
+    QCOMPARE(readReport(file.fileName(), &problem), report);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    // The indented form, members in key order, integers without fractions.
+    QCOMPARE(raw, QJsonDocument(report).toJson(QJsonDocument::Indented));
+    QVERIFY(raw.endsWith("}\n"));
+    QVERIFY(!raw.contains('\r'));
+    QVERIFY(raw.contains("\n    \"frames\": 24,\n"));
+    int previous = -1;
+    for (const auto &member : reportMembers()) {
+        const int at = raw.indexOf("\n    \"" + member.first.toUtf8() + "\": ");
+        QVERIFY2(at > previous, qPrintable(member.first));
+        previous = at;
+    }
+
+    QCOMPARE(report.value(QStringLiteral("frames")), QJsonValue(24));
+    QCOMPARE(report.value(QStringLiteral("window_icon")), QJsonValue(true));
+    QVERIFY2(report.value(QStringLiteral("font_ok")).toBool(),
+             QJsonDocument(report.value(QStringLiteral("font_missing")).toArray()).toJson().constData());
+    QCOMPARE(report.value(QStringLiteral("font_missing")).toArray(), QJsonArray());
+    QVERIFY(report.value(QStringLiteral("news_ok")).toBool());
+    QVERIFY(report.value(QStringLiteral("news_snippet")).toString().startsWith(QStringLiteral("Khai Mở Server Mới")));
+    QVERIFY(report.value(QStringLiteral("background_animated")).toBool());
+    const int unique = report.value(QStringLiteral("background_unique_frames")).toInt();
+    QVERIFY2(unique >= 12, qPrintable(QString::number(unique)));
+    const QJsonArray texts = report.value(QStringLiteral("visible_texts")).toArray();
+    QVERIFY(texts.contains(QStringLiteral("Bắt Đầu")));
+    QVERIFY(texts.contains(QStringLiteral("Dừng Lại")));
+}
+
+int main(int argc, char *argv[])
+{
+    prepareTestEnvironment();
+    QCoreApplication::setAttribute(Qt::AA_DisableHighDpiScaling, true);
+    // The application sees "--keldocs-review", as the program does when it is
+    // started with it; QTest is given only its own arguments.
+    char reviewOption[] = "--keldocs-review";
+    std::vector<char *> applicationArguments(argv, argv + argc);
+    applicationArguments.push_back(reviewOption);
+    applicationArguments.push_back(nullptr);
+    int applicationArgc = argc + 1;
+    QApplication application(applicationArgc, applicationArguments.data());
+    registerProgramFont();
+    ReviewTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_review.moc"
