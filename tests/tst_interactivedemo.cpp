@@ -149,17 +149,6 @@ struct DialogVisit
     int positionAfter = -1;
 };
 
-int shownPosition(const Ui_Updater &form)
-{
-    const int total = form.downloadProgress_Total->value();
-    const int current = form.downloadProgress_Current->value();
-    for (int a = 0; a < 200; ++a) {
-        if (a / 2 == total && (7 * a) % 101 == current)
-            return a;
-    }
-    return -1;
-}
-
 QDialog *openDialog()
 {
     for (QWidget *widget : QApplication::topLevelWidgets()) {

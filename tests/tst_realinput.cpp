@@ -105,17 +105,6 @@ QString windowIdOf(const QWidget &window)
     return QString::number(window.winId());
 }
 
-int shownPosition(const Ui_Updater &form)
-{
-    const int total = form.downloadProgress_Total->value();
-    const int current = form.downloadProgress_Current->value();
-    for (int a = 0; a < 200; ++a) {
-        if (a / 2 == total && (7 * a) % 101 == current)
-            return a;
-    }
-    return -1;
-}
-
 QPoint linkCentre(QWebView *view, const QString &href)
 {
     return view->page()

@@ -97,17 +97,6 @@ struct DemoForm
 
 // The cycle position the bars show. Below 200 both bars together name it:
 // total is a / 2 and current (7 a) mod 101 tells the two candidates apart.
-int shownPosition(const Ui_Updater &form)
-{
-    const int total = form.downloadProgress_Total->value();
-    const int current = form.downloadProgress_Current->value();
-    for (int a = 0; a < 200; ++a) {
-        if (a / 2 == total && (7 * a) % 101 == current)
-            return a;
-    }
-    return -1;
-}
-
 } // namespace
 
 class SimulatedUpdateTest : public QObject

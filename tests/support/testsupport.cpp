@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QProcess>
+#include <QProgressBar>
 
 #include <cstdlib>
 
@@ -87,4 +88,15 @@ ProgramRun runProgram(const QStringList &arguments, const QMap<QString, QString>
 QString sourcePath(const QString &relative)
 {
     return QStringLiteral(PREVIEW_SOURCE_DIR) + QLatin1Char('/') + relative;
+}
+
+int shownPosition(const Ui_Updater &form)
+{
+    const int total = form.downloadProgress_Total->value();
+    const int current = form.downloadProgress_Current->value();
+    for (int a = 0; a < 200; ++a) {
+        if (a / 2 == total && (7 * a) % 101 == current)
+            return a;
+    }
+    return -1;
 }

@@ -66,3 +66,7 @@ ProgramRun runProgram(const QStringList &arguments, const QMap<QString, QString>
                       const QString &workingDirectory = QString(), int timeoutMs = 60000);
 
 QString sourcePath(const QString &relative);
+
+// The position in the update cycle that the two progress bars show, while it
+// is downloading or earlier (a below 200); -1 past that.
+int shownPosition(const Ui_Updater &form);
