@@ -33,12 +33,12 @@ bool looksLikeMojibake(const QString &text)
     const int n = text.size();
     for (int i = 0; i < n; ++i) {
         const ushort c = text.at(i).unicode();
-        const ushort next = i + 1 < n ? text.at(i + 1).unicode() : 0;
-        const bool hasNext = i + 1 < n;
         if (c == 0xFFFD || within(c, 0x80, 0x9F) || c == 0xC4 || c == 0xC6)
             return true;
-        if (!hasNext)
+        // The two-character rules need a follower: a lead at the very end is clean.
+        if (i + 1 >= n)
             continue;
+        const ushort next = text.at(i + 1).unicode();
         if (c == 0xE1 && (next == 0xBA || next == 0xBB))
             return true;
         if (c == 0xC2 && within(next, 0xA0, 0xBF))
