@@ -96,16 +96,6 @@ int transparentPixels(const QImage &image)
     return count;
 }
 
-QRect changedBounds(const QImage &a, const QImage &b, const QRect &area)
-{
-    QRect bounds;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            if (a.pixel(x, y) != b.pixel(x, y))
-                bounds |= QRect(x, y, 1, 1);
-    return bounds;
-}
-
 } // namespace
 
 class BackgroundTest : public QObject
@@ -360,7 +350,7 @@ void BackgroundTest::otherHostSizeStretchesArtAndEffects()
 
     const QImage reference = scaledArt(m_fixture, size);
     const QRect patch(at(1380, 40), at(1460, 160));
-    const QRect petal = changedBounds(frame, reference, patch);
+    const QRect petal = changedArea(frame, reference, patch);
     const QString found = QStringLiteral("petal at %1,%2 %3x%4")
                               .arg(petal.x()).arg(petal.y()).arg(petal.width()).arg(petal.height());
     QVERIFY2(petal.contains(at(1420, 100)), qPrintable(found));

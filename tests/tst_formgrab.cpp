@@ -44,21 +44,6 @@ QList<QGlyphRun> glyphRuns(const QString &text, const QFont &font)
     return layout.glyphRuns();
 }
 
-// The smallest rectangle that holds every pixel that differs.
-QRect changedArea(const QImage &a, const QImage &b)
-{
-    QRect area;
-    for (int y = 0; y < a.height(); ++y) {
-        const auto *rowA = reinterpret_cast<const QRgb *>(a.constScanLine(y));
-        const auto *rowB = reinterpret_cast<const QRgb *>(b.constScanLine(y));
-        for (int x = 0; x < a.width(); ++x) {
-            if (rowA[x] != rowB[x])
-                area |= QRect(x, y, 1, 1);
-        }
-    }
-    return area;
-}
-
 } // namespace
 
 class FormGrabTest : public QObject

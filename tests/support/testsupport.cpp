@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFontDatabase>
+#include <QImage>
 #include <QProcess>
 #include <QProgressBar>
 
@@ -99,4 +100,17 @@ int shownPosition(const Ui_Updater &form)
             return a;
     }
     return -1;
+}
+
+QRect changedArea(const QImage &a, const QImage &b, const QRect &area)
+{
+    const QRect scan = area.isNull() ? a.rect() : area;
+    QRect changed;
+    for (int y = scan.top(); y <= scan.bottom(); ++y) {
+        for (int x = scan.left(); x <= scan.right(); ++x) {
+            if (a.pixel(x, y) != b.pixel(x, y))
+                changed |= QRect(x, y, 1, 1);
+        }
+    }
+    return changed;
 }

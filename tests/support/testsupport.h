@@ -70,3 +70,7 @@ QString sourcePath(const QString &relative);
 // The position in the update cycle that the two progress bars show, while it
 // is downloading or earlier (a below 200); -1 past that.
 int shownPosition(const Ui_Updater &form);
+
+// The smallest rectangle that holds every pixel in which the two images
+// differ, looking only inside area (the whole image when area is null).
+QRect changedArea(const QImage &a, const QImage &b, const QRect &area = QRect());
