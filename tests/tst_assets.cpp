@@ -1,6 +1,8 @@
 // The embedded art, icons and fonts: what the window's shape, its effects and
 // its texts rely on.
 
+#include "testsupport.h"
+
 #include "background/effects.h"
 
 #include <QFile>
@@ -406,5 +408,5 @@ void AssetsTest::tahomaCoversVietnamese()
     }
 }
 
-QTEST_MAIN(AssetsTest)
+PREVIEW_TEST_MAIN(AssetsTest)
 #include "tst_assets.moc"

@@ -5,6 +5,8 @@
 #include "review/textaudit.h"
 
 #include <QAbstractButton>
+#include <QFontInfo>
+#include <QGlyphRun>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -13,7 +15,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRawFont>
 #include <QTextCodec>
+#include <QTextLayout>
 #include <QWebFrame>
 #include <QWebView>
 
@@ -100,6 +104,18 @@ QFont fontOf(const QString &family, int pixels, bool bold = false)
     font.setPixelSize(pixels);
     font.setBold(bold);
     return font;
+}
+
+// The family the font database gives a character that the font itself
+// lacks: which one depends on the fonts at hand.
+QString fallbackFamily(const QString &character, const QFont &font)
+{
+    QTextLayout layout(character, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    const QList<QGlyphRun> runs = layout.glyphRuns();
+    return runs.size() == 1 ? runs.first().rawFont().familyName() : QString();
 }
 
 QStringList strings(const QJsonValue &value)
@@ -262,6 +278,9 @@ void TextAuditTest::checkText_data()
     const QFont serif = fontOf(QStringLiteral("Times New Roman"), 19, true);
     const QString sixty = QStringLiteral("Ã©") + QString(58, QLatin1Char('x'));
     const QString realMojibake = asWindows1252(QStringLiteral("Cập nhật hoàn tất · Sẵn sàng vào game · Bản trình diễn"));
+    const QString serifFamily = QFontInfo(serif).family();
+    const QString diamondFamily = fallbackFamily(QStringLiteral("◆"), serif);
+    QVERIFY2(!diamondFamily.isEmpty() && diamondFamily != serifFamily, qPrintable(diamondFamily));
 
     QTest::newRow("spaces only") << QStringLiteral("   ") << sans << QStringLiteral("btn") << QStringList()
                                  << QStringList();
@@ -272,11 +291,10 @@ void TextAuditTest::checkText_data()
     QTest::newRow("multi-line text") << QStringLiteral("Khai Mở Server Mới\nSự Kiện Đua Top") << sans
                                      << QStringLiteral("web") << QStringList()
                                      << QStringList{QStringLiteral("DejaVu Sans")};
-    // Liberation Serif answers for "Times New Roman" but lacks "◆": the
-    // fallback font's family is collected too.
+    // The font that answers for "Times New Roman" lacks "◆": the fallback
+    // font's family is collected too.
     QTest::newRow("fallback family") << QStringLiteral("◆ Bắt Đầu") << serif << QStringLiteral("btn")
-                                     << QStringList()
-                                     << QStringList{QStringLiteral("Liberation Serif"), QStringLiteral("DejaVu Serif")};
+                                     << QStringList() << QStringList{serifFamily, diamondFamily};
     QTest::newRow("replacement character")
         << QStringLiteral("Lỗi ") + kReplacement << sans << QStringLiteral("lblA")
         << QStringList{QStringLiteral("lblA: replacement character"),
@@ -383,13 +401,16 @@ void TextAuditTest::inspectTextsOfFixture()
     const QString longMojibake =
         asWindows1252(QStringLiteral("Cập nhật hoàn tất · Sẵn sàng vào game · Bản trình diễn")).left(70);
     QCOMPARE(longMojibake.size(), 70);
-    auto *mojibake = new QLabel(longMojibake, &window);
+    // Quoted and listed as the label holds it, leading blanks included.
+    const QString paddedMojibake = QStringLiteral("  ") + longMojibake;
+    auto *mojibake = new QLabel(paddedMojibake, &window);
     mojibake->setObjectName(QStringLiteral("lblMojibake"));
     mojibake->setGeometry(10, 150, 300, 20);
 
     auto *serifButton = new QPushButton(QStringLiteral("◆ Bắt Đầu"), &window);
     serifButton->setObjectName(QStringLiteral("btnSerif"));
-    serifButton->setFont(fontOf(QStringLiteral("Times New Roman"), 19, true));
+    const QFont serif = fontOf(QStringLiteral("Times New Roman"), 19, true);
+    serifButton->setFont(serif);
     serifButton->setGeometry(220, 80, 120, 30);
 
     auto *radio = new QRadioButton(QStringLiteral("CỬA SỔ GAME NHỎ"), &window);
@@ -435,7 +456,7 @@ void TextAuditTest::inspectTextsOfFixture()
                  QStringLiteral(": missing glyph"),
                  QStringLiteral("lblReplacement: replacement character"),
                  QStringLiteral("lblReplacement: mojibake encoding (Lỗi ") + kReplacement + QStringLiteral(" ở đây)"),
-                 QStringLiteral("lblMojibake: mojibake encoding (") + longMojibake.left(60) + QStringLiteral(")"),
+                 QStringLiteral("lblMojibake: mojibake encoding (") + paddedMojibake.left(60) + QStringLiteral(")"),
                  QStringLiteral("newsBad: mojibake encoding (") + badNews + QStringLiteral(")"),
              }));
     QCOMPARE(strings(report.value(QStringLiteral("visible_texts"))),
@@ -444,7 +465,7 @@ void TextAuditTest::inspectTextsOfFixture()
                  QStringLiteral("  "),
                  QStringLiteral("Ký tự ") + kNoGlyph,
                  QStringLiteral("Lỗi ") + kReplacement + QStringLiteral(" ở đây"),
-                 longMojibake,
+                 paddedMojibake,
                  QStringLiteral("◆ Bắt Đầu"),
                  QStringLiteral("CỬA SỔ GAME NHỎ"),
                  QStringLiteral("Đồng ý"),
@@ -457,8 +478,8 @@ void TextAuditTest::inspectTextsOfFixture()
     // Each family once; the hidden label's monospaced font never shows up.
     QCOMPARE(report.value(QStringLiteral("font_families")).toArray().size(), 3);
     QCOMPARE(stringSet(report.value(QStringLiteral("font_families"))),
-             (QSet<QString>{QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Serif"),
-                            QStringLiteral("DejaVu Serif")}));
+             (QSet<QString>{QStringLiteral("DejaVu Sans"), QFontInfo(serif).family(),
+                            fallbackFamily(QStringLiteral("◆"), serif)}));
 
     QRegion expected;
     for (const QRect &rect : {QRect(10, 10, 80, 30), QRect(150, 10, 60, 20), QRect(10, 50, 200, 20),

@@ -25,11 +25,21 @@ void prepareTestEnvironment()
     const QString root = scratch().path();
     const QString runtime = root + QStringLiteral("/runtime");
     const QString cache = root + QStringLiteral("/cache");
-    QDir().mkpath(runtime);
-    QDir().mkpath(cache);
+    const QString home = root + QStringLiteral("/home");
+    const QString config = root + QStringLiteral("/config");
+    for (const QString &folder : {runtime, cache, home, config})
+        QDir().mkpath(folder);
     QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
     qputenv("XDG_CACHE_HOME", QFile::encodeName(cache));
+    // Nothing a suite or the program it starts writes lands in the user's
+    // home or settings.
+    qputenv("HOME", QFile::encodeName(home));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
+    // The same fonts on every machine: only those of the packages the tests
+    // install, so that fallbacks and glyph runs do not depend on what else a
+    // desktop has.
+    qputenv("FONTCONFIG_FILE", QFile::encodeName(sourcePath(QStringLiteral("tests/support/fonts.conf"))));
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 }

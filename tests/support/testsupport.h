@@ -14,9 +14,10 @@
 
 class QTimer;
 
-// Gives the suite its own runtime and cache folders (QtWebKit's GStreamer
-// writes a registry into the cache) and the offscreen platform unless the
-// suite was started on another one.
+// Gives the suite (and every program run it starts) its own runtime, cache,
+// home and settings folders (QtWebKit's GStreamer writes a registry into the
+// cache), the project's font configuration, and the offscreen platform
+// unless the suite was started on another one.
 void prepareTestEnvironment();
 
 // Registers the embedded bold face, as the program does before its window.
