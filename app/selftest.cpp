@@ -1,5 +1,6 @@
 #include "app/selftest.h"
 
+#include "app/wholefile.h"
 #include "background/animatedframe.h"
 #include "window/demowindow.h"
 #include "window/ui_updater.h"
@@ -22,11 +23,14 @@ namespace {
 
 enum SelfTestExit { SelfTestPassed = 0, ScreenshotNotSaved = 1, CheckFailed = 2 };
 
+// A name is taken by any entry that bears it, a link too, even a dangling
+// one: writing through it would put the screenshot wherever it points.
 QString freeScreenshotName()
 {
     for (int n = 1;; ++n) {
         const QString name = QStringLiteral("VELMORA_KESTRINE_demo_ver_%1.png").arg(n);
-        if (!QFileInfo::exists(name))
+        const QFileInfo entry(name);
+        if (!entry.exists() && !entry.isSymLink())
             return name;
     }
 }
@@ -105,7 +109,9 @@ int runSelfTest(DemoWindow *window, Ui_Updater *form, QTimer *progressTimer, boo
     background->update();
     QCoreApplication::processEvents();
 
-    if (!window->grab().save(freeScreenshotName()))
+    // Created exclusively: a name that appeared since it was chosen fails the
+    // save instead of being overwritten.
+    if (!saveImageFile(window->grab().toImage(), freeScreenshotName(), QIODevice::NewOnly))
         return ScreenshotNotSaved;
     if (!verify)
         return SelfTestPassed;

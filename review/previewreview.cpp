@@ -1,5 +1,7 @@
 #include "review/previewreview.h"
 
+#include "app/wholefile.h"
+
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
@@ -35,11 +37,8 @@ bool writeReport(const QString &path, const QJsonObject &report)
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    const QByteArray bytes = QJsonDocument(report).toJson(QJsonDocument::Indented);
     // A short write or a failed flush leaves a corrupt report: not a success.
-    const bool written = file.write(bytes) == bytes.size() && file.flush();
-    file.close();
-    return written && file.error() == QFileDevice::NoError;
+    return writeAndClose(&file, QJsonDocument(report).toJson(QJsonDocument::Indented));
 }
 
 } // namespace
@@ -81,7 +80,7 @@ void KeldocsPreviewReview::captureFrame()
 {
     const QImage frame = m_window->grab().toImage().convertToFormat(QImage::Format_ARGB32);
     const QString name = m_outputDir + QStringLiteral("/frame-%1.png").arg(m_frameCount, 3, 10, QLatin1Char('0'));
-    if (!frame.save(name)) {
+    if (!saveImageFile(frame, name, QIODevice::Truncate)) {
         QCoreApplication::exit(FrameNotSaved);
         return;
     }

@@ -55,6 +55,13 @@ bool looksLikeMojibake(const QString &text)
     return false;
 }
 
+QString leftWholeCharacters(const QString &text, int units)
+{
+    if (units > 0 && units < text.size() && text.at(units - 1).isHighSurrogate() && text.at(units).isLowSurrogate())
+        return text.left(units - 1);
+    return text.left(units);
+}
+
 void KeldocsPreviewReview::checkText(const QString &text, const QFont &font, const QString &label,
                                      QJsonArray *findings, QSet<QString> *families)
 {
@@ -63,8 +70,8 @@ void KeldocsPreviewReview::checkText(const QString &text, const QFont &font, con
     if (text.indexOf(QChar(0xFFFD), 0, Qt::CaseSensitive) >= 0)
         findings->append(label + QStringLiteral(": replacement character"));
     if (looksLikeMojibake(text))
-        findings->append(label + QStringLiteral(": mojibake encoding (") + text.left(kMojibakeQuoteLength)
-                         + QStringLiteral(")"));
+        findings->append(label + QStringLiteral(": mojibake encoding (")
+                         + leftWholeCharacters(text, kMojibakeQuoteLength) + QStringLiteral(")"));
 
     QTextLayout layout(text, font);
     layout.beginLayout();
@@ -112,7 +119,7 @@ void KeldocsPreviewReview::inspectTexts()
             const QString trimmed = text.trimmed();
             if (trimmed.size() >= kNewsMinimumLength && !looksLikeMojibake(trimmed))
                 newsClean = true;
-            newsSnippet = trimmed.left(kNewsSnippetLength);
+            newsSnippet = leftWholeCharacters(trimmed, kNewsSnippetLength);
         }
 
         if (!text.isEmpty()) {

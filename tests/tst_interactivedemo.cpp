@@ -5,12 +5,14 @@
 
 #include <QCheckBox>
 #include <QDialog>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -148,6 +150,18 @@ struct DialogVisit
     int positionBefore = -1;
     int positionAfter = -1;
 };
+
+// Every file and folder below the folder, as paths relative to it.
+QStringList entriesBelow(const QString &folder)
+{
+    QStringList found;
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        found << QDir(folder).relativeFilePath(it.next());
+    found.sort();
+    return found;
+}
 
 QDialog *openDialog()
 {
@@ -443,7 +457,8 @@ void InteractiveDemoTest::noticeCoversTheWindowForTwoAndAHalfSeconds()
     // Qt's own time for so short a text would be 10 s; coarse timers may
     // fire up to 5 % early.
     QTRY_VERIFY_WITH_TIMEOUT(!QToolTip::isVisible(), 9000);
-    QVERIFY2(shown.elapsed() >= 2375, qPrintable(QString::number(shown.elapsed())));
+    // A loaded machine is late, never early: the upper bound is generous.
+    QVERIFY2(shown.elapsed() >= 2375 && shown.elapsed() < 4000, qPrintable(QString::number(shown.elapsed())));
 
     // Moves over the window keep the tip inside the window's rectangle and
     // end it outside; the edge pixel (959, 639) is still inside.
@@ -525,6 +540,13 @@ void InteractiveDemoTest::optionsDialog()
     QTimer *backgroundTimer = background->findChild<QTimer *>();
     QVERIFY(backgroundTimer);
 
+    // The suite's own home and settings folders: the dialog stores nothing.
+    const QStringList settingsFolders{qEnvironmentVariable("HOME"), qEnvironmentVariable("XDG_CONFIG_HOME")};
+    QVERIFY(QStandardPaths::writableLocation(QStandardPaths::ConfigLocation).startsWith(settingsFolders.last()));
+    QStringList settingsBefore;
+    for (const QString &folder : settingsFolders)
+        settingsBefore << entriesBelow(folder);
+
     DialogVisit first;
     visitOptionsDialog(&first, [&](QDialog *dialog) {
         QSignalSpy progress(preview.progressTimer, &QTimer::timeout);
@@ -592,6 +614,11 @@ void InteractiveDemoTest::optionsDialog()
     QVERIFY(second.seen);
     QCOMPARE(second.texts, texts);
     QCOMPARE(second.checked, initialStates);
+
+    QStringList settingsAfter;
+    for (const QString &folder : settingsFolders)
+        settingsAfter << entriesBelow(folder);
+    QCOMPARE(settingsAfter, settingsBefore);
 }
 
 void InteractiveDemoTest::exitButtonEndsTheRun()

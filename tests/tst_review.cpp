@@ -3,6 +3,7 @@
 #include "review/previewreview.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -11,8 +12,11 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QProgressBar>
+#include <QProcess>
 #include <QTimer>
+#include <QWebView>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -108,6 +112,36 @@ QJsonObject readReport(const QString &path, QString *problem)
     return report;
 }
 
+// Empty when the file is a PNG written to its end that decodes to the size.
+QString incompletePng(const QString &path, const QSize &size)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("cannot open ") + path;
+    const QByteArray bytes = file.readAll();
+    static const QByteArray end = QByteArray::fromHex("0000000049454e44ae426082");
+    if (!bytes.endsWith(end))
+        return path + QStringLiteral(": %1 bytes without the closing chunk").arg(bytes.size());
+    if (QImage::fromData(bytes, "PNG").size() != size)
+        return path + QStringLiteral(": not %1 x %2").arg(size.width()).arg(size.height());
+    return QString();
+}
+
+QSet<QString> stringSet(const QJsonValue &value)
+{
+    QSet<QString> set;
+    for (const QJsonValue &item : value.toArray())
+        set.insert(item.toString());
+    return set;
+}
+
+double median(QList<qint64> values)
+{
+    std::sort(values.begin(), values.end());
+    const int n = values.size();
+    return n % 2 ? values.at(n / 2) : (values.at(n / 2 - 1) + values.at(n / 2)) / 2.0;
+}
+
 // Runs a function inside the application's event loop and returns the code
 // that ends it, as main returns the recorder's exit request.
 template <typename Function>
@@ -130,10 +164,14 @@ private slots:
     void reviewModeWindow();
     void maskedHashes_data();
     void maskedHashes();
+    void timeline();
+    void reportReadsStrictly();
 
     void programRuns_data();
     void programRuns();
     void completeRun();
+    void nearlyFullDisk_data();
+    void nearlyFullDisk();
 
     void cleanup();
 
@@ -314,6 +352,103 @@ void ReviewTest::maskedHashes()
     const QImage last(output.filePath(frameName(23)));
     QCOMPARE(last.size(), QSize(200, 120));
     QCOMPARE(last.pixel(100, 68), window.grab().toImage().pixel(100, 68));
+}
+
+void ReviewTest::timeline()
+{
+    QTemporaryDir output;
+    qputenv(kVariable, QFile::encodeName(output.path()));
+
+    QWidget window;
+    window.resize(200, 120);
+    auto *label = new QLabel(QStringLiteral("Đang tải: data/world.pak"), &window);
+    label->setGeometry(20, 20, 160, 20);
+    auto *progress = new QTimer(&window);
+    progress->setProperty("keldocsDemoProgress", true);
+    progress->start(90);
+
+    // Times from the recorder's creation: when it froze the update and when
+    // each frame reached the folder, looked for every millisecond.
+    QElapsedTimer clock;
+    clock.start();
+    auto *review = new KeldocsPreviewReview(&window);
+    qint64 started = -1;
+    QList<qint64> frames;
+    QTimer watch;
+    watch.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (started < 0 && !progress->isActive())
+            started = clock.elapsed();
+        while (frames.size() < 25 && QFileInfo::exists(output.filePath(frameName(frames.size()))))
+            frames << clock.elapsed();
+    });
+    watch.start(1);
+    const int code = exitCodeOf(review, [] {});
+    watch.stop();
+    QCOMPARE(code, 0);
+    QCOMPARE(frames.size(), 24);
+
+    // A loaded machine is late, never early; the capture timer is a coarse
+    // one, which may fire up to 5 % early.
+    const QString times = QStringLiteral("start %1, frames %2").arg(started).arg(
+        [&] {
+            QStringList list;
+            for (qint64 at : qAsConst(frames))
+                list << QString::number(at);
+            return list.join(QLatin1Char(' '));
+        }());
+    QVERIFY2(started >= 900 && started < 1500, qPrintable(times));
+    QVERIFY2(frames.first() - started >= 110 && frames.first() - started < 400, qPrintable(times));
+    QList<qint64> gaps;
+    for (int i = 1; i < frames.size(); ++i)
+        gaps << frames.at(i) - frames.at(i - 1);
+    QVERIFY2(median(gaps) >= 110 && median(gaps) < 190, qPrintable(times));
+    QVERIFY2(frames.last() - frames.first() >= 23 * 114 - 2, qPrintable(times));
+}
+
+void ReviewTest::reportReadsStrictly()
+{
+    QTemporaryDir output;
+    qputenv(kVariable, QFile::encodeName(output.path()));
+
+    // A character outside the Basic Multilingual Plane across the quote's
+    // and the snippet's cut: half of it would be a lone surrogate in the
+    // report, which strict readers refuse.
+    const QString emoji = QString::fromUcs4(U"\U0001F600");
+    const QString quoted = QStringLiteral("Ã©") + QString(57, QLatin1Char('x'));
+    const QString news = QStringLiteral("Tin tức ") + QString(111, QLatin1Char('n'));
+    QWidget window;
+    window.resize(420, 200);
+    auto *label = new QLabel(quoted + emoji + QStringLiteral(" tail"), &window);
+    label->setObjectName(QStringLiteral("lblQuoted"));
+    label->setGeometry(10, 10, 400, 20);
+    auto *view = new QWebView(&window);
+    view->setGeometry(10, 40, 400, 150);
+    view->setHtml(QStringLiteral("<p>") + news + emoji + QStringLiteral(" more news</p>"));
+    QCOMPARE(quoted.size(), 59);
+    QCOMPARE(news.size(), 119);
+
+    KeldocsPreviewReview review(&window);
+    review.inspectTexts();
+    QCOMPARE(exitCodeOf(&review, [&] {
+                 for (int frame = 0; frame < 24; ++frame)
+                     review.captureFrame();
+             }),
+             0);
+
+    const QString path = output.filePath(QStringLiteral("runtime.json"));
+    QProcess jq;
+    jq.start(QStringLiteral("jq"), {QStringLiteral("-e"), QStringLiteral(".news_snippet"), path});
+    QVERIFY2(jq.waitForFinished(10000), "jq is needed to read the report as strict readers do");
+    QVERIFY2(jq.exitCode() == 0, jq.readAllStandardError().constData());
+    QCOMPARE(QString::fromUtf8(jq.readAllStandardOutput()).trimmed(), QStringLiteral("\"%1\"").arg(news));
+
+    QString problem;
+    const QJsonObject report = readReport(path, &problem);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    QCOMPARE(report.value(QStringLiteral("font_missing")).toArray(),
+             QJsonArray{QStringLiteral("lblQuoted: mojibake encoding (") + quoted + QStringLiteral(")")});
+    QCOMPARE(report.value(QStringLiteral("news_snippet")).toString(), news);
 }
 
 void ReviewTest::programRuns_data()
@@ -534,6 +669,58 @@ void ReviewTest::completeRun()
     const QJsonArray texts = report.value(QStringLiteral("visible_texts")).toArray();
     QVERIFY(texts.contains(QStringLiteral("Bắt Đầu")));
     QVERIFY(texts.contains(QStringLiteral("Dừng Lại")));
+    // The bold face the program embeds lays out the Tahoma captions: no
+    // other font of that name is on the machine.
+    QVERIFY2(stringSet(report.value(QStringLiteral("font_families"))).contains(QStringLiteral("Tahoma")),
+             QJsonDocument(report.value(QStringLiteral("font_families")).toArray()).toJson().constData());
+}
+
+void ReviewTest::nearlyFullDisk_data()
+{
+    QTest::addColumn<int>("kilobytes");
+    QTest::addColumn<int>("exitCode");
+
+    // A frame takes about 330 KiB, and the first one twice, with the
+    // snapshot: the disk runs out before, at or after a few frames.
+    QTest::newRow("not even one frame") << 200 << 3;
+    QTest::newRow("a frame or two") << 1200 << 3;
+    QTest::newRow("several frames") << 3000 << 3;
+    QTest::newRow("room for the whole run") << 20000 << 0;
+}
+
+void ReviewTest::nearlyFullDisk()
+{
+    QFETCH(int, kilobytes);
+    QFETCH(int, exitCode);
+
+    QMap<QString, QString> environment;
+    environment.insert(QString::fromLatin1(kVariable), QString());
+    const ProgramRun run = runProgramOnSmallDisk({QStringLiteral("--keldocs-review")}, kilobytes, QString(),
+                                                 environment);
+    QVERIFY2(run.finished, run.errorOutput.constData());
+    QCOMPARE(run.exitCode, exitCode);
+    const QString folder = run.path(QStringLiteral("keldocs-review"));
+
+    // Every frame that is there is whole, and they run from the first on
+    // without a gap: the one that failed left nothing behind.
+    QStringList left = entriesOf(folder);
+    left.removeOne(QStringLiteral("snapshot.png"));
+    int frames = 0;
+    while (left.removeOne(frameName(frames))) {
+        const QString problem = incompletePng(folder + QLatin1Char('/') + frameName(frames), QSize(960, 640));
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        ++frames;
+    }
+    if (exitCode == 0) {
+        QCOMPARE(frames, 24);
+        QCOMPARE(left, sorted({QStringLiteral("runtime.json"), QStringLiteral("window-icon.png")}));
+        QString problem;
+        readReport(folder + QStringLiteral("/runtime.json"), &problem);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    } else {
+        QVERIFY(frames < 24);
+        QCOMPARE(left, QStringList());
+    }
 }
 
 int main(int argc, char *argv[])

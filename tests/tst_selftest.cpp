@@ -1,6 +1,7 @@
 #include "testsupport.h"
 
 #include "app/selftest.h"
+#include "app/wholefile.h"
 #include "background/animatedframe.h"
 
 #include <QDir>
@@ -63,6 +64,29 @@ bool writeFile(const QString &path, const QByteArray &bytes)
 QJsonObject readReport(const QString &path)
 {
     return QJsonDocument::fromJson(readAll(path)).object();
+}
+
+// A PNG that was written to its end and decodes to a whole window.
+QString incompleteScreenshot(const QString &path)
+{
+    const QByteArray bytes = readAll(path);
+    static const QByteArray end = QByteArray::fromHex("0000000049454e44ae426082");
+    if (!bytes.endsWith(end))
+        return QStringLiteral("%1 bytes without the closing chunk").arg(bytes.size());
+    const QImage image = QImage::fromData(bytes, "PNG");
+    if (image.size() != QSize(960, 640))
+        return QStringLiteral("decodes to %1 x %2").arg(image.width()).arg(image.height());
+    return QString();
+}
+
+// The size of a screenshot as a plain run writes it.
+qint64 screenshotBytes()
+{
+    static const qint64 bytes = [] {
+        const ProgramRun run = runProgram({QStringLiteral("--snapshot")});
+        return run.exitCode == 0 ? QFileInfo(run.path(kFirstScreenshot)).size() : -1;
+    }();
+    return bytes;
 }
 
 // Runs the in-process self-test with a temporary folder as the current
@@ -129,6 +153,10 @@ private slots:
     void unsavableScreenshotStopsBeforeTheChecks_data();
     void unsavableScreenshotStopsBeforeTheChecks();
     void unopenableReportKeepsTheExitCode();
+    void nearlyFullDisk_data();
+    void nearlyFullDisk();
+    void imageFileIsWholeOrAbsent_data();
+    void imageFileIsWholeOrAbsent();
     void reportAsWritten();
     void snapshotFreezesTheWindow();
     void verifyLeavesTheWindowAsDescribed();
@@ -186,26 +214,43 @@ void SelfTestTest::screenshotTakesFirstFreeNumber_data()
 {
     QTest::addColumn<QList<int>>("files");
     QTest::addColumn<QList<int>>("folders");
+    QTest::addColumn<QList<int>>("danglingLinks");
+    QTest::addColumn<QList<int>>("fileLinks");
     QTest::addColumn<int>("expected");
 
-    QTest::newRow("none taken") << QList<int>{} << QList<int>{} << 1;
-    QTest::newRow("1 and 2 taken") << QList<int>{1, 2} << QList<int>{} << 3;
-    QTest::newRow("only 2 taken") << QList<int>{2} << QList<int>{} << 1;
-    QTest::newRow("1 to 9 taken") << QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9} << QList<int>{} << 10;
-    QTest::newRow("folder named like 1") << QList<int>{} << QList<int>{1} << 2;
+    const QList<int> none;
+    QTest::newRow("none taken") << none << none << none << none << 1;
+    QTest::newRow("1 and 2 taken") << QList<int>{1, 2} << none << none << none << 3;
+    QTest::newRow("only 2 taken") << QList<int>{2} << none << none << none << 1;
+    QTest::newRow("1 to 9 taken") << QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9} << none << none << none << 10;
+    QTest::newRow("folder named like 1") << none << QList<int>{1} << none << none << 2;
+    // Writing through a link would put the screenshot wherever it points.
+    QTest::newRow("dangling link named like 1") << none << none << QList<int>{1} << none << 2;
+    QTest::newRow("link to a file named like 1") << none << none << none << QList<int>{1} << 2;
+    QTest::newRow("links at 1 and 3") << QList<int>{2} << none << QList<int>{3} << QList<int>{1} << 4;
 }
 
 void SelfTestTest::screenshotTakesFirstFreeNumber()
 {
     QFETCH(QList<int>, files);
     QFETCH(QList<int>, folders);
+    QFETCH(QList<int>, danglingLinks);
+    QFETCH(QList<int>, fileLinks);
     QFETCH(int, expected);
 
+    QTemporaryDir outside;
     QTemporaryDir folder;
     for (int n : files)
         QVERIFY(writeFile(folder.filePath(screenshotName(n)), "taken\n"));
     for (int n : folders)
         QVERIFY(QDir(folder.path()).mkdir(screenshotName(n)));
+    const QString missingTarget = outside.filePath(QStringLiteral("missing.png"));
+    for (int n : danglingLinks)
+        QVERIFY(QFile::link(missingTarget, folder.filePath(screenshotName(n))));
+    const QString fileTarget = outside.filePath(QStringLiteral("kept.png"));
+    QVERIFY(writeFile(fileTarget, "kept\n"));
+    for (int n : fileLinks)
+        QVERIFY(QFile::link(fileTarget, folder.filePath(screenshotName(n))));
     const QStringList before = entries(folder.path());
 
     const ProgramRun run = runProgram({QStringLiteral("--snapshot")}, {}, folder.path());
@@ -217,12 +262,19 @@ void SelfTestTest::screenshotTakesFirstFreeNumber()
     expectedEntries << screenshotName(expected);
     expectedEntries.sort();
     QCOMPARE(after, expectedEntries);
-    const QImage screenshot(folder.filePath(screenshotName(expected)), "PNG");
-    QCOMPARE(screenshot.size(), QSize(960, 640));
+    const QFileInfo screenshot(folder.filePath(screenshotName(expected)));
+    QVERIFY(screenshot.isFile() && !screenshot.isSymLink());
+    QCOMPARE(incompleteScreenshot(screenshot.filePath()), QString());
     for (int n : files)
         QCOMPARE(readAll(folder.filePath(screenshotName(n))), QByteArray("taken\n"));
     for (int n : folders)
         QVERIFY(QFileInfo(folder.filePath(screenshotName(n))).isDir());
+    for (int n : danglingLinks)
+        QCOMPARE(QFileInfo(folder.filePath(screenshotName(n))).symLinkTarget(), missingTarget);
+    for (int n : fileLinks)
+        QCOMPARE(QFileInfo(folder.filePath(screenshotName(n))).symLinkTarget(), fileTarget);
+    QVERIFY(!QFileInfo(missingTarget).exists() && !QFileInfo(missingTarget).isSymLink());
+    QCOMPARE(readAll(fileTarget), QByteArray("kept\n"));
 }
 
 void SelfTestTest::snapshotAloneLeavesVerificationFiles_data()
@@ -259,48 +311,42 @@ void SelfTestTest::unsavableScreenshotStopsBeforeTheChecks_data()
 {
     QTest::addColumn<bool>("removedFolder");
     // Root writes anywhere it may open: these stop it. In a removed folder
-    // nothing can be created; a dangling link into a missing folder is no
-    // file to QFileInfo::exists, so its name is chosen, yet cannot be written.
+    // nothing can be created; on a full disk the screenshot is begun but
+    // cannot be finished.
     QTest::newRow("working folder removed") << true;
-    QTest::newRow("candidate 1 a dangling link") << false;
+    QTest::newRow("disk full") << false;
 }
 
 void SelfTestTest::unsavableScreenshotStopsBeforeTheChecks()
 {
     QFETCH(bool, removedFolder);
 
-    QTemporaryDir parent;
-    const QString folder = parent.filePath(QStringLiteral("work"));
-    QVERIFY(QDir().mkdir(folder));
-
-    QProcess process;
     if (removedFolder) {
+        QTemporaryDir parent;
+        const QString folder = parent.filePath(QStringLiteral("work"));
+        QVERIFY(QDir().mkdir(folder));
+        QProcess process;
         process.start(QStringLiteral("/bin/sh"),
                       {QStringLiteral("-c"), QStringLiteral("cd \"$1\" && rmdir \"$1\" && exec \"$2\" --verify"),
                        QStringLiteral("sh"), folder, QStringLiteral(PREVIEW_BINARY)});
-    } else {
-        const QString link = folder + QLatin1Char('/') + kFirstScreenshot;
-        QVERIFY(QFile::link(parent.filePath(QStringLiteral("missing/shot.png")), link));
-        QVERIFY(QFileInfo(link).isSymLink());
-        QVERIFY(!QFileInfo::exists(link));
-        QVERIFY(writeFile(folder + QStringLiteral("/verification.json"), kEarlierReport));
-        QVERIFY(writeFile(folder + QStringLiteral("/animation_frame_b.png"), kEarlierFrame));
-        process.setWorkingDirectory(folder);
-        process.start(QStringLiteral(PREVIEW_BINARY), {QStringLiteral("--verify")});
-    }
-    QVERIFY(process.waitForFinished(60000));
-    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(process.exitCode(), 1);
-
-    if (removedFolder) {
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 1);
         QVERIFY(!QFileInfo::exists(folder));
         return;
     }
-    QCOMPARE(entries(folder), (QStringList{kFirstScreenshot, QStringLiteral("animation_frame_b.png"),
-                                           QStringLiteral("verification.json")}));
-    QCOMPARE(readAll(folder + QStringLiteral("/verification.json")), kEarlierReport);
-    QCOMPARE(readAll(folder + QStringLiteral("/animation_frame_b.png")), kEarlierFrame);
-    QVERIFY(!QFileInfo::exists(parent.filePath(QStringLiteral("missing"))));
+
+    // Room for the earlier files and little more.
+    QTemporaryDir seed;
+    QVERIFY(writeFile(seed.filePath(QStringLiteral("verification.json")), kEarlierReport));
+    QVERIFY(writeFile(seed.filePath(QStringLiteral("animation_frame_b.png")), kEarlierFrame));
+    const ProgramRun run = runProgramOnSmallDisk({QStringLiteral("--verify")}, 64, seed.path());
+    QVERIFY2(run.finished, run.errorOutput.constData());
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(entries(run.folder), (QStringList{QStringLiteral("animation_frame_b.png"),
+                                               QStringLiteral("verification.json")}));
+    QCOMPARE(readAll(run.path(QStringLiteral("verification.json"))), kEarlierReport);
+    QCOMPARE(readAll(run.path(QStringLiteral("animation_frame_b.png"))), kEarlierFrame);
 }
 
 void SelfTestTest::unopenableReportKeepsTheExitCode()
@@ -315,6 +361,111 @@ void SelfTestTest::unopenableReportKeepsTheExitCode()
     QCOMPARE(entries(run.path(QStringLiteral("verification.json"))), QStringList());
     QVERIFY(QFileInfo(run.path(kFirstScreenshot)).isFile());
     QVERIFY(QFileInfo(run.path(QStringLiteral("animation_frame_b.png"))).isFile());
+}
+
+void SelfTestTest::nearlyFullDisk_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("spare"); // KiB beyond the whole pages the screenshot needs
+    QTest::addColumn<int>("exitCode"); // -1: either, as long as 0 means a whole screenshot
+
+    const QStringList snapshot{QStringLiteral("--snapshot")};
+    const QStringList verify{QStringLiteral("--verify")};
+    QTest::newRow("snapshot, half the room") << snapshot << -160 << 1;
+    QTest::newRow("snapshot, 8 KiB short") << snapshot << -8 << 1;
+    QTest::newRow("snapshot, 4 KiB short") << snapshot << -4 << -1;
+    QTest::newRow("snapshot, just the room") << snapshot << 0 << -1;
+    QTest::newRow("snapshot, 4 KiB spare") << snapshot << 4 << -1;
+    QTest::newRow("snapshot, ample room") << snapshot << 64 << 0;
+    QTest::newRow("verify, 8 KiB short") << verify << -8 << 1;
+    // The frame and the report are best effort: the code follows the checks.
+    QTest::newRow("verify, room for the screenshot only") << verify << 8 << 0;
+}
+
+void SelfTestTest::nearlyFullDisk()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, spare);
+    QFETCH(int, exitCode);
+
+    const qint64 bytes = screenshotBytes();
+    QVERIFY(bytes > 0);
+    const int kilobytes = int((bytes + 4095) / 4096) * 4 + spare;
+    const ProgramRun run = runProgramOnSmallDisk(arguments, kilobytes);
+    QVERIFY2(run.finished, run.errorOutput.constData());
+    QVERIFY2(run.exitCode == 0 || run.exitCode == 1, run.errorOutput.constData());
+    if (exitCode >= 0)
+        QCOMPARE(run.exitCode, exitCode);
+
+    if (run.exitCode == 0) {
+        QCOMPARE(incompleteScreenshot(run.path(kFirstScreenshot)), QString());
+        if (arguments == QStringList{QStringLiteral("--verify")})
+            QVERIFY(QFileInfo::exists(run.path(QStringLiteral("verification.json"))));
+    } else {
+        // Nothing is left under a screenshot's name, and the checks never ran.
+        QCOMPARE(entries(run.folder), QStringList());
+    }
+}
+
+void SelfTestTest::imageFileIsWholeOrAbsent_data()
+{
+    QTest::addColumn<QString>("before"); // what the name is beforehand
+    QTest::addColumn<bool>("exclusive");
+    QTest::addColumn<bool>("saved");
+
+    QTest::newRow("new name") << "nothing" << true << true;
+    QTest::newRow("new name, replacing allowed") << "nothing" << false << true;
+    QTest::newRow("file there, exclusive") << "file" << true << false;
+    QTest::newRow("file there, replaced") << "file" << false << true;
+    QTest::newRow("dangling link, exclusive") << "dangling link" << true << false;
+    QTest::newRow("folder there") << "folder" << false << false;
+    QTest::newRow("under a regular file") << "under a file" << false << false;
+    QTest::newRow("link to a full disk") << "full disk" << false << false;
+    QTest::newRow("unknown format") << "unknown suffix" << true << false;
+}
+
+void SelfTestTest::imageFileIsWholeOrAbsent()
+{
+    QFETCH(QString, before);
+    QFETCH(bool, exclusive);
+    QFETCH(bool, saved);
+
+    QTemporaryDir folder;
+    QString path = folder.filePath(QStringLiteral("shot.png"));
+    const QString target = folder.filePath(QStringLiteral("elsewhere.png"));
+    if (before == "file") {
+        QVERIFY(writeFile(path, "earlier\n"));
+    } else if (before == "dangling link") {
+        QVERIFY(QFile::link(target, path));
+    } else if (before == "folder") {
+        QVERIFY(QDir().mkdir(path));
+    } else if (before == "under a file") {
+        QVERIFY(writeFile(folder.filePath(QStringLiteral("plain")), "plain\n"));
+        path = folder.filePath(QStringLiteral("plain/shot.png"));
+    } else if (before == "full disk") {
+        QVERIFY(QFile::link(QStringLiteral("/dev/full"), path));
+    } else if (before == "unknown suffix") {
+        path = folder.filePath(QStringLiteral("shot.unknown"));
+    }
+    const QStringList entriesBefore = entries(folder.path());
+
+    QImage image(960, 640, QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor(40, 50, 60, 200));
+    QCOMPARE(saveImageFile(image, path, exclusive ? QIODevice::NewOnly : QIODevice::Truncate), saved);
+
+    if (saved) {
+        QCOMPARE(incompleteScreenshot(path), QString());
+        QCOMPARE(QImage(path).convertToFormat(image.format()), image);
+    } else if (before == "full disk") {
+        // The incomplete file goes; what it pointed at stays.
+        QCOMPARE(entries(folder.path()), QStringList());
+        QVERIFY(QFileInfo(QStringLiteral("/dev/full")).exists());
+    } else {
+        QCOMPARE(entries(folder.path()), entriesBefore);
+        if (before == "file")
+            QCOMPARE(readAll(path), QByteArray("earlier\n"));
+    }
+    QVERIFY(!QFileInfo::exists(target));
 }
 
 void SelfTestTest::reportAsWritten()

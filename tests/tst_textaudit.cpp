@@ -97,6 +97,8 @@ QString units(std::initializer_list<ushort> codes)
 // glyph 0 inside the widget's own font.
 const QChar kNoGlyph(0xE000);
 const QChar kReplacement(0xFFFD);
+// U+1F600, a character outside the Basic Multilingual Plane: two UTF-16 units.
+const QString kEmoji = QString::fromUcs4(U"\U0001F600");
 
 QFont fontOf(const QString &family, int pixels, bool bold = false)
 {
@@ -175,6 +177,9 @@ private slots:
 
     void looksLikeMojibake_data();
     void looksLikeMojibake();
+
+    void leftWholeCharacters_data();
+    void leftWholeCharacters();
 
     void checkText_data();
     void checkText();
@@ -266,6 +271,33 @@ void TextAuditTest::looksLikeMojibake()
     QCOMPARE(::looksLikeMojibake(text), expected);
 }
 
+void TextAuditTest::leftWholeCharacters_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("units");
+    QTest::addColumn<QString>("expected");
+
+    const QString x58 = QString(58, QLatin1Char('x'));
+    QTest::newRow("shorter than the cut") << QStringLiteral("Bắt Đầu") << 60 << QStringLiteral("Bắt Đầu");
+    QTest::newRow("plain cut") << x58 + QStringLiteral("yzw") << 60 << x58 + QStringLiteral("yz");
+    QTest::newRow("pair across the cut") << x58 + QLatin1Char('y') + kEmoji + QLatin1Char('z') << 60
+                                         << x58 + QLatin1Char('y');
+    QTest::newRow("pair ending at the cut") << x58 + kEmoji + QLatin1Char('z') << 60 << x58 + kEmoji;
+    QTest::newRow("pair right after the cut") << x58 + QStringLiteral("yz") + kEmoji << 60
+                                              << x58 + QStringLiteral("yz");
+    QTest::newRow("pair ending the text at the cut") << x58 + kEmoji << 60 << x58 + kEmoji;
+    QTest::newRow("pairs only") << kEmoji + kEmoji + kEmoji << 3 << kEmoji;
+    QTest::newRow("cut at nothing") << kEmoji << 0 << QString();
+}
+
+void TextAuditTest::leftWholeCharacters()
+{
+    QFETCH(QString, text);
+    QFETCH(int, units);
+    QFETCH(QString, expected);
+    QCOMPARE(::leftWholeCharacters(text, units), expected);
+}
+
 void TextAuditTest::checkText_data()
 {
     QTest::addColumn<QString>("text");
@@ -326,6 +358,10 @@ void TextAuditTest::checkText_data()
     QTest::newRow("leading spaces are quoted")
         << QStringLiteral("    ") + sixty << sans << QStringLiteral("lblD")
         << QStringList{QStringLiteral("lblD: mojibake encoding (    ") + sixty.left(56) + QStringLiteral(")")}
+        << QStringList{QStringLiteral("DejaVu Sans")};
+    QTest::newRow("character across the 60th unit")
+        << sixty.left(59) + kEmoji + QStringLiteral("tail") << sans << QStringLiteral("lblE")
+        << QStringList{QStringLiteral("lblE: mojibake encoding (") + sixty.left(59) + QStringLiteral(")")}
         << QStringList{QStringLiteral("DejaVu Sans")};
     QTest::newRow("real mojibake of a status line")
         << realMojibake << sans << QStringLiteral("lblUpdateMsg1")
@@ -520,6 +556,9 @@ void TextAuditTest::newsCheck_data()
                                             << QStringList{mojibake15} << false;
     QTest::newRow("200 characters") << QStringList{page(longText)} << -1 << true << longText.left(120)
                                     << QStringList{longText} << true;
+    const QString acrossTheCut = longText.left(119) + kEmoji + longText.mid(119);
+    QTest::newRow("character across the 120th unit") << QStringList{page(acrossTheCut)} << -1 << true
+                                                     << longText.left(119) << QStringList{acrossTheCut} << true;
     QTest::newRow("clean, then mojibake") << QStringList{page(fifteen), page(mojibake15)} << -1 << true
                                           << mojibake15 << QStringList{fifteen, mojibake15} << false;
     QTest::newRow("mojibake, then clean") << QStringList{page(mojibake15), page(fifteen)} << -1 << true << fifteen

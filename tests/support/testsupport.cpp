@@ -10,6 +10,8 @@
 
 #include <cstdlib>
 
+#include <unistd.h>
+
 namespace {
 
 QTemporaryDir &scratch()
@@ -60,17 +62,11 @@ void PreviewWindow::show()
     QCoreApplication::processEvents();
 }
 
-ProgramRun runProgram(const QStringList &arguments, const QMap<QString, QString> &environment,
-                      const QString &workingDirectory, int timeoutMs)
-{
-    ProgramRun run;
-    if (workingDirectory.isEmpty()) {
-        run.keep = std::make_shared<QTemporaryDir>();
-        run.folder = run.keep->path();
-    } else {
-        run.folder = workingDirectory;
-    }
+namespace {
 
+void runCommand(ProgramRun *run, const QString &program, const QStringList &arguments,
+                const QMap<QString, QString> &environment, int timeoutMs)
+{
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (auto it = environment.cbegin(); it != environment.cend(); ++it) {
         if (it.value().isNull())
@@ -81,18 +77,80 @@ ProgramRun runProgram(const QStringList &arguments, const QMap<QString, QString>
 
     QProcess process;
     process.setProcessEnvironment(env);
-    process.setWorkingDirectory(run.folder);
+    process.setWorkingDirectory(run->folder);
     QElapsedTimer clock;
     clock.start();
-    process.start(QStringLiteral(PREVIEW_BINARY), arguments);
-    run.finished = process.waitForFinished(timeoutMs);
-    run.milliseconds = clock.elapsed();
-    if (!run.finished) {
+    process.start(program, arguments);
+    run->finished = process.waitForFinished(timeoutMs);
+    run->milliseconds = clock.elapsed();
+    if (!run->finished) {
         process.kill();
         process.waitForFinished();
     }
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.errorOutput = process.readAllStandardError();
+    run->exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run->errorOutput = process.readAllStandardError();
+}
+
+} // namespace
+
+ProgramRun runProgram(const QStringList &arguments, const QMap<QString, QString> &environment,
+                      const QString &workingDirectory, int timeoutMs)
+{
+    ProgramRun run;
+    if (workingDirectory.isEmpty()) {
+        run.keep = std::make_shared<QTemporaryDir>();
+        run.folder = run.keep->path();
+    } else {
+        run.folder = workingDirectory;
+    }
+    runCommand(&run, QStringLiteral(PREVIEW_BINARY), arguments, environment, timeoutMs);
+    return run;
+}
+
+ProgramRun runProgramOnXServer(const QString &serverArguments, const QStringList &arguments,
+                               const QMap<QString, QString> &environment)
+{
+    ProgramRun run;
+    run.keep = std::make_shared<QTemporaryDir>();
+    run.folder = run.keep->path();
+    runCommand(&run, QStringLiteral("xvfb-run"),
+               QStringList{QStringLiteral("-a"), QStringLiteral("-s"), serverArguments, QStringLiteral(PREVIEW_BINARY)}
+                   + arguments,
+               environment, 60000);
+    return run;
+}
+
+ProgramRun runProgramOnSmallDisk(const QStringList &arguments, int kilobytes, const QString &seedFolder,
+                                 const QMap<QString, QString> &environment)
+{
+    // The disk is a tmpfs in a mount namespace of the run's own, gone with
+    // it: what the program left there is copied out before it goes.
+    static const QString script = QStringLiteral(
+        "disk=$1; out=$2; seed=$3; size=$4; shift 4\n"
+        "mount -t tmpfs -o size=\"$size\"k tmpfs \"$disk\" || exit 125\n"
+        "if [ -n \"$seed\" ]; then cp -a \"$seed/.\" \"$disk/\" || exit 125; fi\n"
+        "cd \"$disk\" || exit 125\n"
+        "\"$@\"\n"
+        "code=$?\n"
+        "cp -a \"$disk/.\" \"$out/\"\n"
+        "exit $code\n");
+
+    ProgramRun run;
+    run.keep = std::make_shared<QTemporaryDir>();
+    const QString disk = run.keep->filePath(QStringLiteral("disk"));
+    run.folder = run.keep->filePath(QStringLiteral("left"));
+    QDir().mkpath(disk);
+    QDir().mkpath(run.folder);
+
+    // Root mounts in a plain mount namespace; anyone else maps themselves to
+    // root in a user namespace first.
+    QStringList unshare;
+    if (::geteuid() != 0)
+        unshare << QStringLiteral("--map-root-user");
+    unshare << QStringLiteral("--mount") << QStringLiteral("/bin/sh") << QStringLiteral("-c") << script
+            << QStringLiteral("sh") << disk << run.folder << seedFolder << QString::number(kilobytes)
+            << QStringLiteral(PREVIEW_BINARY) << arguments;
+    runCommand(&run, QStringLiteral("unshare"), unshare, environment, 60000);
     return run;
 }
 
@@ -123,4 +181,13 @@ QRect changedArea(const QImage &a, const QImage &b, const QRect &area)
         }
     }
     return changed;
+}
+
+bool startProgram(QProcess *process, const QStringList &arguments, ProgramRun *run)
+{
+    run->keep = std::make_shared<QTemporaryDir>();
+    run->folder = run->keep->path();
+    process->setWorkingDirectory(run->folder);
+    process->start(QStringLiteral(PREVIEW_BINARY), arguments);
+    return process->waitForStarted();
 }

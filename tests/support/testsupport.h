@@ -12,6 +12,7 @@
 
 #include <memory>
 
+class QProcess;
 class QTimer;
 
 // Gives the suite (and every program run it starts) its own runtime, cache,
@@ -66,6 +67,19 @@ struct ProgramRun
 ProgramRun runProgram(const QStringList &arguments, const QMap<QString, QString> &environment = {},
                       const QString &workingDirectory = QString(), int timeoutMs = 60000);
 
+// Runs the program with the arguments in a fresh temporary folder on an X
+// server of its own, started by xvfb-run with the given server arguments.
+ProgramRun runProgramOnXServer(const QString &serverArguments, const QStringList &arguments,
+                               const QMap<QString, QString> &environment = {});
+
+// Runs the program with the arguments on a disk of the given size, a tmpfs
+// that is its working directory (and so holds the default review folder),
+// filled first with a copy of seedFolder when one is given. Returns with
+// folder holding a copy of what the disk held when the program ended; an
+// exit code of 125 means that the disk could not be made.
+ProgramRun runProgramOnSmallDisk(const QStringList &arguments, int kilobytes, const QString &seedFolder = QString(),
+                                 const QMap<QString, QString> &environment = {});
+
 QString sourcePath(const QString &relative);
 
 // The position in the update cycle that the two progress bars show, while it
@@ -75,3 +89,8 @@ int shownPosition(const Ui_Updater &form);
 // The smallest rectangle that holds every pixel in which the two images
 // differ, looking only inside area (the whole image when area is null).
 QRect changedArea(const QImage &a, const QImage &b, const QRect &area = QRect());
+
+// Starts the program as runProgram does, in a fresh temporary folder, and
+// returns without waiting: the caller waits for process and reads its
+// results. Sets run->folder and run->keep; false when it did not start.
+bool startProgram(QProcess *process, const QStringList &arguments, ProgramRun *run);
