@@ -4,9 +4,14 @@
 #include "background/effects.h"
 
 #include <QLabel>
+#include <QLineF>
 #include <QPainter>
+#include <QPainterPath>
 #include <QTimer>
+#include <QTransform>
 #include <QWindow>
+
+#include <cmath>
 
 namespace {
 
@@ -96,6 +101,75 @@ int transparentPixels(const QImage &image)
     return count;
 }
 
+// The flat, opaque art of the probe fixture.
+const QColor kFlat(40, 50, 60);
+
+// One effect's share of a pixel: its colour and the alpha (0 to 255) it
+// reaches there.
+struct Tint
+{
+    QString effect;
+    QColor colour;
+    double alpha;
+};
+
+// The effects that the design puts on a point of its 1536 x 1024 space at
+// time t, in drawing order, worked out from the design's numbers alone.
+QVector<Tint> designTints(double t, const QPointF &point)
+{
+    QVector<Tint> tints;
+    const double pulse = std::sin(1.6 * t) * 0.5 + 0.5;
+    const struct
+    {
+        QPointF centre;
+        double radius;
+        QColor colour;
+        int alpha;
+    } glows[] = {
+        {QPointF(652, 90), 82, QColor(205, 225, 255), int(pulse * 13 + 8)},
+        {QPointF(1390, 402), 65, QColor(255, 147, 56), int(pulse * 28 + 12)},
+        {QPointF(770, 867), 135, QColor(255, 227, 143), int(pulse * 23 + 10)},
+    };
+    for (int n = 0; n < 3; ++n) {
+        // Brightest at the centre, fading linearly to nothing at the radius.
+        const double distance = QLineF(glows[n].centre, point).length();
+        if (distance < glows[n].radius)
+            tints.append({QStringLiteral("glow %1").arg(n + 1), glows[n].colour,
+                          glows[n].alpha * (1 - distance / glows[n].radius)});
+    }
+
+    for (int i = 0; i < 24; ++i) {
+        const double x = i % 5 != 0 ? std::sin(i + 0.8 * t) * 24 + (73 * i) % 520 + 55 : std::sin(i + t) * 24 + 1420;
+        const double y = std::fmod(((i % 9) + 24) * t + 37 * i, 650) + 100;
+        const double s = (i & 3) + 3;
+        QPainterPath outline;
+        outline.moveTo(-s, 0);
+        outline.cubicTo(0, -1.4 * s, 1.8 * s, -0.6 * s, s, 0);
+        outline.cubicTo(0, 1.1 * s, -0.8 * s, 0.7 * s, -s, 0);
+        QTransform placed;
+        placed.translate(x, y);
+        placed.rotate(((i % 5) + 14) * t + 29 * i);
+        if (placed.map(outline).contains(point))
+            tints.append({QStringLiteral("petal %1").arg(i), QColor(255, 90 + 24 * (i & 3), 150 + 20 * (i % 3)), 130});
+    }
+
+    // A 40-unit band, alpha 45 at its middle, seen only inside the rectangle.
+    const double u = std::fmod(t, 5.5) / 5.5 * 280 + 630;
+    const double fromMiddle = qAbs(point.x() - u);
+    if (QRectF(645, 835, 250, 66).contains(point) && fromMiddle < 20)
+        tints.append({QStringLiteral("sweep"), QColor(255, 249, 220), 45 * (1 - fromMiddle / 20)});
+    return tints;
+}
+
+// Source-atop over an opaque pixel is plain alpha blending.
+QColor blend(const QColor &under, const Tint &tint)
+{
+    const double a = tint.alpha / 255.0;
+    return QColor::fromRgbF(tint.colour.redF() * a + under.redF() * (1 - a),
+                            tint.colour.greenF() * a + under.greenF() * (1 - a),
+                            tint.colour.blueF() * a + under.blueF() * (1 - a));
+}
+
 } // namespace
 
 class BackgroundTest : public QObject
@@ -116,6 +190,8 @@ private slots:
     void otherHostSizeStretchesArtAndEffects_data();
     void otherHostSizeStretchesArtAndEffects();
     void unreadableArtLeavesTheFrameTransparent();
+    void effectsTintTheProbedPixels_data();
+    void effectsTintTheProbedPixels();
 
     void installedFrameInTheWindow();
     void pressOnTheBackgroundReachesTheCentralWidget();
@@ -128,6 +204,7 @@ private slots:
 private:
     QTemporaryDir m_scratch;
     QString m_fixture;
+    QString m_flat;
 };
 
 // An art that is transparent where most effects land. At t = 0 its opaque
@@ -144,6 +221,10 @@ void BackgroundTest::initTestCase()
     painter.end();
     m_fixture = m_scratch.filePath(QStringLiteral("fixture.png"));
     QVERIFY(art.save(m_fixture));
+
+    art.fill(kFlat);
+    m_flat = m_scratch.filePath(QStringLiteral("flat.png"));
+    QVERIFY(art.save(m_flat));
 }
 
 void BackgroundTest::effectArithmetic_data()
@@ -371,6 +452,69 @@ void BackgroundTest::unreadableArtLeavesTheFrameTransparent()
     QCOMPARE(transparentPixels(running), 320 * 200);
     stage.frame->fixedTime = 1.0;
     QCOMPARE(transparentPixels(stage.frame->grab().toImage()), 320 * 200);
+}
+
+void BackgroundTest::effectsTintTheProbedPixels_data()
+{
+    QTest::addColumn<double>("t");
+    QTest::addColumn<QPoint>("pixel");
+    QTest::addColumn<QString>("covering");
+
+    const auto row = [](const char *name, double t, int x, int y, const char *covering) {
+        QTest::newRow(name) << t << QPoint(x, y) << QString::fromLatin1(covering);
+    };
+    // Glow alphas at t = 1.0: 20, 39 and 32.
+    row("glow 1 centre", 1.0, 652, 90, "glow 1");
+    row("beyond glow 1", 1.0, 740, 90, "");
+    row("glow 2 centre", 1.0, 1390, 402, "glow 2");
+    row("beyond glow 2", 1.0, 1320, 402, "");
+    row("glow 3 centre", 1.0, 770, 867, "glow 3");
+    row("beyond glow 3", 1.0, 770, 1006, "");
+
+    // The sweep's middle is at 680.91 at t = 1.0, 645.27 at t = 0.3 and
+    // 894.73 at t = 5.2; the whole rectangle lies on glow 3.
+    row("sweep middle", 1.0, 680, 868, "glow 3, sweep");
+    row("past the sweep band", 1.0, 703, 868, "glow 3");
+    row("above the sweep", 1.0, 680, 832, "glow 3");
+    row("below the sweep", 1.0, 680, 903, "glow 3");
+    row("sweep at its left end", 0.3, 646, 868, "glow 3, sweep");
+    row("left of the sweep", 0.3, 642, 868, "glow 3");
+    row("sweep at its right end", 5.2, 893, 868, "glow 3, sweep");
+    row("right of the sweep", 5.2, 897, 868, "glow 3");
+
+    // Petal 15 at t = 1.0: (1413.09, 685), turned 449 degrees, size 6. Turned
+    // it stands upright; lying flat it would cover the second probe instead.
+    row("turned petal", 1.0, 1414, 689, "petal 15");
+    row("where an unturned petal lies", 1.0, 1408, 685, "");
+}
+
+// Rendered one unit a pixel over a flat art, a probe shows the design's
+// effects blended in drawing order, give or take anti-aliasing and the
+// gradients' steps.
+void BackgroundTest::effectsTintTheProbedPixels()
+{
+    QFETCH(double, t);
+    QFETCH(QPoint, pixel);
+    QFETCH(QString, covering);
+
+    const QVector<Tint> tints = designTints(t, QPointF(pixel) + QPointF(0.5, 0.5));
+    QStringList effects;
+    QColor expected = kFlat;
+    for (const Tint &tint : tints) {
+        effects << tint.effect;
+        expected = blend(expected, tint);
+    }
+    QCOMPARE(effects.join(QStringLiteral(", ")), covering);
+
+    Stage stage(QSize(1536, 1024), m_flat);
+    const QColor actual = stage.frame->renderFrame(t).pixelColor(pixel);
+    const QString found = QStringLiteral("rgb %1,%2,%3, expected %4,%5,%6")
+                              .arg(actual.red()).arg(actual.green()).arg(actual.blue())
+                              .arg(expected.red()).arg(expected.green()).arg(expected.blue());
+    QCOMPARE(actual.alpha(), 255);
+    QVERIFY2(qAbs(actual.red() - expected.red()) <= 2 && qAbs(actual.green() - expected.green()) <= 2
+                 && qAbs(actual.blue() - expected.blue()) <= 2,
+             qPrintable(found));
 }
 
 void BackgroundTest::installedFrameInTheWindow()
