@@ -112,21 +112,6 @@ QJsonObject readReport(const QString &path, QString *problem)
     return report;
 }
 
-// Empty when the file is a PNG written to its end that decodes to the size.
-QString incompletePng(const QString &path, const QSize &size)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("cannot open ") + path;
-    const QByteArray bytes = file.readAll();
-    static const QByteArray end = QByteArray::fromHex("0000000049454e44ae426082");
-    if (!bytes.endsWith(end))
-        return path + QStringLiteral(": %1 bytes without the closing chunk").arg(bytes.size());
-    if (QImage::fromData(bytes, "PNG").size() != size)
-        return path + QStringLiteral(": not %1 x %2").arg(size.width()).arg(size.height());
-    return QString();
-}
-
 QSet<QString> stringSet(const QJsonValue &value)
 {
     QSet<QString> set;

@@ -66,19 +66,6 @@ QJsonObject readReport(const QString &path)
     return QJsonDocument::fromJson(readAll(path)).object();
 }
 
-// A PNG that was written to its end and decodes to a whole window.
-QString incompleteScreenshot(const QString &path)
-{
-    const QByteArray bytes = readAll(path);
-    static const QByteArray end = QByteArray::fromHex("0000000049454e44ae426082");
-    if (!bytes.endsWith(end))
-        return QStringLiteral("%1 bytes without the closing chunk").arg(bytes.size());
-    const QImage image = QImage::fromData(bytes, "PNG");
-    if (image.size() != QSize(960, 640))
-        return QStringLiteral("decodes to %1 x %2").arg(image.width()).arg(image.height());
-    return QString();
-}
-
 // The size of a screenshot as a plain run writes it.
 qint64 screenshotBytes()
 {
@@ -264,7 +251,7 @@ void SelfTestTest::screenshotTakesFirstFreeNumber()
     QCOMPARE(after, expectedEntries);
     const QFileInfo screenshot(folder.filePath(screenshotName(expected)));
     QVERIFY(screenshot.isFile() && !screenshot.isSymLink());
-    QCOMPARE(incompleteScreenshot(screenshot.filePath()), QString());
+    QCOMPARE(incompletePng(screenshot.filePath(), QSize(960, 640)), QString());
     for (int n : files)
         QCOMPARE(readAll(folder.filePath(screenshotName(n))), QByteArray("taken\n"));
     for (int n : folders)
@@ -398,7 +385,7 @@ void SelfTestTest::nearlyFullDisk()
         QCOMPARE(run.exitCode, exitCode);
 
     if (run.exitCode == 0) {
-        QCOMPARE(incompleteScreenshot(run.path(kFirstScreenshot)), QString());
+        QCOMPARE(incompletePng(run.path(kFirstScreenshot), QSize(960, 640)), QString());
         if (arguments == QStringList{QStringLiteral("--verify")})
             QVERIFY(QFileInfo::exists(run.path(QStringLiteral("verification.json"))));
     } else {
@@ -454,7 +441,7 @@ void SelfTestTest::imageFileIsWholeOrAbsent()
     QCOMPARE(saveImageFile(image, path, exclusive ? QIODevice::NewOnly : QIODevice::Truncate), saved);
 
     if (saved) {
-        QCOMPARE(incompleteScreenshot(path), QString());
+        QCOMPARE(incompletePng(path, QSize(960, 640)), QString());
         QCOMPARE(QImage(path).convertToFormat(image.format()), image);
     } else if (before == "full disk") {
         // The incomplete file goes; what it pointed at stays.

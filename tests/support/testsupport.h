@@ -82,6 +82,10 @@ ProgramRun runProgramOnSmallDisk(const QStringList &arguments, int kilobytes, co
 
 QString sourcePath(const QString &relative);
 
+// Empty when the file is a PNG written to its very end that decodes to an
+// image of the size; otherwise what is wrong with it.
+QString incompletePng(const QString &path, const QSize &size);
+
 // The position in the update cycle that the two progress bars show, while it
 // is downloading or earlier (a below 200); -1 past that.
 int shownPosition(const Ui_Updater &form);
