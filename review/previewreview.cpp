@@ -47,6 +47,10 @@ void enableReviewModeIfRequested(QWidget *window)
 {
     if (!QCoreApplication::arguments().contains(QStringLiteral("--keldocs-review"), Qt::CaseSensitive))
         return;
+    // The form makes the window application-modal, and Qt activates a modal
+    // window on showing it whatever WA_ShowWithoutActivating says; a window
+    // that refuses the focus stays inactive all the same.
+    window->setWindowFlag(Qt::WindowDoesNotAcceptFocus, true);
     window->setAttribute(Qt::WA_ShowWithoutActivating, true);
     window->setWindowOpacity(0.0);
     QTimer::singleShot(0, window, [window] { new KeldocsPreviewReview(window); });

@@ -247,12 +247,8 @@ void ReviewTest::reviewModeWindow()
     // Invisible on the screen, but grabbed in full.
     const QImage grabbed = window.grab().toImage();
     QCOMPARE(grabbed.size(), QSize(960, 640));
-    int opaque = 0;
-    for (int y = 0; y < grabbed.height(); y += 4) {
-        for (int x = 0; x < grabbed.width(); x += 4)
-            opaque += qAlpha(grabbed.pixel(x, y)) == 255;
-    }
-    QVERIFY2(opaque > 240 * 160 / 2, qPrintable(QString::number(opaque)));
+    const double opaque = opaqueShare(grabbed);
+    QVERIFY2(opaque > 0.5, qPrintable(QString::number(opaque)));
 
     QTRY_VERIFY_WITH_TIMEOUT(!preview.progressTimer->isActive(), 3000);
     QVERIFY(!nestedMarked->isActive());

@@ -159,6 +159,19 @@ QString sourcePath(const QString &relative)
     return QStringLiteral(PREVIEW_SOURCE_DIR) + QLatin1Char('/') + relative;
 }
 
+double opaqueShare(const QImage &image)
+{
+    int opaque = 0;
+    int samples = 0;
+    for (int y = 0; y < image.height(); y += 4) {
+        for (int x = 0; x < image.width(); x += 4) {
+            opaque += qAlpha(image.pixel(x, y)) == 255;
+            ++samples;
+        }
+    }
+    return samples ? double(opaque) / samples : 0.0;
+}
+
 QString incompletePng(const QString &path, const QSize &size)
 {
     QFile file(path);

@@ -82,6 +82,10 @@ ProgramRun runProgramOnSmallDisk(const QStringList &arguments, int kilobytes, co
 
 QString sourcePath(const QString &relative);
 
+// The share of the image's pixels, sampled every 4 pixels each way, that
+// are fully opaque: most of a grab of the window is.
+double opaqueShare(const QImage &image);
+
 // Empty when the file is a PNG written to its very end that decodes to an
 // image of the size; otherwise what is wrong with it.
 QString incompletePng(const QString &path, const QSize &size);
