@@ -10,9 +10,12 @@
 #include <QToolTip>
 #include <QWebElement>
 #include <QWebFrame>
+#include <QWebHistory>
 #include <QWebPage>
 #include <QWebSettings>
 #include <QWebView>
+
+Q_DECLARE_METATYPE(QWebPage::WebAction)
 
 namespace {
 
@@ -154,6 +157,8 @@ private slots:
     void finalDocumentTextAndNoScrollBars();
     void linkClickOnlyNotifies_data();
     void linkClickOnlyNotifies();
+    void navigationActionsFindNothingToLoad_data();
+    void navigationActionsFindNothingToLoad();
     void backgroundShowsThroughThePane();
 };
 
@@ -404,6 +409,42 @@ void NewsPaneTest::linkClickOnlyNotifies()
     QCOMPARE(frame->url(), urlBefore);
     QCOMPARE(frame->toHtml(), htmlBefore);
     QCOMPARE(preview.window.pos(), windowBefore);
+}
+
+void NewsPaneTest::navigationActionsFindNothingToLoad_data()
+{
+    QTest::addColumn<QWebPage::WebAction>("action");
+    QTest::newRow("Back") << QWebPage::Back;
+    QTest::newRow("Forward") << QWebPage::Forward;
+    QTest::newRow("Reload") << QWebPage::Reload;
+    QTest::newRow("ReloadAndBypassCache") << QWebPage::ReloadAndBypassCache;
+}
+
+// The keys that the view takes as Back, Forward and Reload end here. The two
+// documents, set without a URL, add no history entry after the form's
+// about:blank, so the interim one cannot come back, and leave nothing to
+// reload.
+void NewsPaneTest::navigationActionsFindNothingToLoad()
+{
+    QFETCH(QWebPage::WebAction, action);
+
+    PreviewWindow preview;
+    preview.show();
+    QWebView *view = preview.form.webView;
+    QWebFrame *frame = view->page()->mainFrame();
+    QWebHistory *history = view->history();
+    QVERIFY(!history->canGoBack());
+    QVERIFY(!history->canGoForward());
+    const QString htmlBefore = frame->toHtml();
+    const QUrl urlBefore = frame->url();
+
+    QSignalSpy loads(view->page(), &QWebPage::loadStarted);
+    view->page()->triggerAction(action);
+    QTest::qWait(100);
+    QCOMPARE(loads.count(), 0);
+    QCOMPARE(frame->url(), urlBefore);
+    QCOMPARE(frame->toHtml(), htmlBefore);
+    QVERIFY(!history->canGoBack());
 }
 
 void NewsPaneTest::backgroundShowsThroughThePane()

@@ -1,7 +1,11 @@
 #include "testsupport.h"
 
+#include <QAction>
 #include <QDialog>
+#include <QDrag>
 #include <QLabel>
+#include <QMimeData>
+#include <QPointer>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
@@ -10,7 +14,9 @@
 #include <QToolTip>
 #include <QWebElement>
 #include <QWebFrame>
+#include <QWebPage>
 #include <QWebView>
+#include <QWindow>
 
 
 // Real X input from xdotool, sent through the X server to the program and to
@@ -47,6 +53,22 @@ ToolRun xdotool(const QStringList &arguments, int timeoutMs = 10000)
     run.ok = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
     run.output = QString::fromLocal8Bit(process.readAllStandardOutput());
     return run;
+}
+
+// xdotool while this process goes on handling events, as it does for a
+// user: input that opens a menu or starts a drag meets its nested loop.
+bool liveXdotool(const QStringList &arguments, int timeoutMs = 15000)
+{
+    QProcess process;
+    process.start(QStringLiteral("xdotool"), arguments);
+    if (!process.waitForStarted(5000))
+        return false;
+    if (!QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, timeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+        return false;
+    }
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
 QStringList pointArgs(const QPoint &global)
@@ -128,6 +150,119 @@ struct ShownPreview : PreviewWindow
     }
 };
 
+const QString kNewsNotice = QStringLiteral("Tin tức minh họa — không mở trình duyệt bên ngoài");
+
+// What a load into the news pane would change.
+struct PaneContent
+{
+    QUrl url;
+    QString text;
+    QString html;
+
+    explicit PaneContent(QWebView *view)
+        : url(view->page()->mainFrame()->url())
+        , text(view->page()->mainFrame()->toPlainText())
+        , html(view->page()->mainFrame()->toHtml())
+    {
+    }
+    bool operator==(const PaneContent &other) const
+    {
+        return url == other.url && text == other.text && html == other.html;
+    }
+    QString describe() const { return url.toString() + QStringLiteral(": ") + text.left(60); }
+};
+
+// The pane's own pixels: the view paints over transparency, so neither the
+// animated background nor the tool-tip window reaches this image.
+QImage paneImage(QWebView *view)
+{
+    return view->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+// The pane once its thumbnails have been decoded and painted.
+QImage settledPaneImage(QWebView *view)
+{
+    QImage last = paneImage(view);
+    for (int i = 0; i < 50; ++i) {
+        QTest::qWait(60);
+        const QImage now = paneImage(view);
+        if (now == last)
+            return now;
+        last = now;
+    }
+    return last;
+}
+
+// Visible top-level windows but tool tips: a context menu would be one.
+QList<QWidget *> openWindows()
+{
+    QList<QWidget *> windows;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible() && widget->windowType() != Qt::ToolTip)
+            windows << widget;
+    }
+    return windows;
+}
+
+// Records every popup menu that opens while it runs and closes one that
+// stays open for a second, so that a menu's own event loop cannot hold the
+// test up.
+struct PopupWatch
+{
+    QTimer timer;
+    QStringList seen;
+    QPointer<QWidget> open;
+    int ticksOpen = 0;
+
+    PopupWatch()
+    {
+        timer.setInterval(50);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            QWidget *popup = QApplication::activePopupWidget();
+            if (popup != open) {
+                open = popup;
+                ticksOpen = 0;
+                if (popup) {
+                    QStringList entries;
+                    for (QAction *action : popup->actions())
+                        entries << action->text();
+                    seen << entries.join(QLatin1Char('|'));
+                }
+            } else if (popup && ++ticksOpen >= 20) {
+                popup->close();
+            }
+        });
+        timer.start();
+    }
+};
+
+// Counts the drag events that Qt's drop path hands to a window.
+struct DragWatch : QObject
+{
+    int enters = 0;
+    int moves = 0;
+    int drops = 0;
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        enters += event->type() == QEvent::DragEnter;
+        moves += event->type() == QEvent::DragMove;
+        drops += event->type() == QEvent::Drop;
+        return false;
+    }
+};
+
+// Gives the pane keyboard focus the way a user does: a real click below its
+// last item, where no link lies.
+bool focusPane(QWebView *view)
+{
+    const QPoint belowTheItems(view->width() / 2, view->height() - 2);
+    if (!view->page()->mainFrame()->hitTestContent(belowTheItems).linkUrl().isEmpty())
+        return false;
+    return clickOn(view, belowTheItems)
+        && QTest::qWaitFor([view] { return QApplication::focusWidget() == view; });
+}
+
 } // namespace
 
 class RealInputTest : public QObject
@@ -145,6 +280,10 @@ private slots:
     void windowButtons();
     void dragMovesTheWindow();
     void optionsDialogBlocksTheWindow();
+    void newsContextMenuLoadsNothing();
+    void newsInputDelegatesOrDoesNothing_data();
+    void newsInputDelegatesOrDoesNothing();
+    void newsDroppedUrlLoadsNothing();
 };
 
 void RealInputTest::initTestCase()
@@ -380,6 +519,171 @@ void RealInputTest::optionsDialogBlocksTheWindow()
     // Unblocked again once the dialog is gone.
     QVERIFY(clickOn(form.btnStartStop));
     QTRY_COMPARE(form.btnStartStop->text(), kPaused);
+}
+
+void RealInputTest::newsContextMenuLoadsNothing()
+{
+    QToolTip::hideText();
+    QTRY_VERIFY(!QToolTip::isVisible());
+    ShownPreview preview;
+    QVERIFY(preview.ready);
+    QWebView *view = preview.form.webView;
+    QSignalSpy links(view, &QWebView::linkClicked);
+    QSignalSpy loads(view->page(), &QWebPage::loadStarted);
+    const PaneContent before(view);
+    const QList<QWidget *> windowsBefore = openWindows();
+
+    const QPoint rightClick = view->mapToGlobal(linkCentre(view, QStringLiteral("demo:news2")));
+    // Where the first entry of a menu opened there would lie.
+    const QPoint firstEntry = rightClick + QPoint(12, 10);
+    QVERIFY(xdotool(QStringList{QStringLiteral("mousemove")} + pointArgs(rightClick)).ok);
+    const QImage hovered = settledPaneImage(view);
+
+    PopupWatch popups;
+    const QStringList rightThenLeft = QStringList{QStringLiteral("click"), QStringLiteral("3"), QStringLiteral("sleep"),
+                                                  QStringLiteral("0.5"), QStringLiteral("mousemove")}
+                                      + pointArgs(firstEntry) + QStringList{QStringLiteral("click"), QStringLiteral("1")};
+    QVERIFY(liveXdotool(rightThenLeft));
+    QTest::qWait(300);
+
+    QCOMPARE(loads.count(), 0);
+    QVERIFY2(PaneContent(view) == before, qPrintable(PaneContent(view).describe()));
+    QVERIFY2(popups.seen.isEmpty(), qPrintable(popups.seen.join(QStringLiteral(" / "))));
+    QCOMPARE(openWindows(), windowsBefore);
+    // The left click met the link itself.
+    QTRY_COMPARE(links.count(), 1);
+    QCOMPARE(links.at(0).at(0).toUrl(), QUrl(QStringLiteral("demo:news2")));
+    QTRY_VERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), kNewsNotice);
+    QCOMPARE(changedArea(hovered, settledPaneImage(view)), QRect());
+}
+
+// Each input either hands a link to the program (delegated: its URL) or does
+// nothing at all (delegated empty); none loads anything into the pane.
+void RealInputTest::newsInputDelegatesOrDoesNothing_data()
+{
+    QTest::addColumn<QString>("pointAt");
+    QTest::addColumn<QStringList>("input");
+    QTest::addColumn<QString>("delegated");
+
+    const QString news3 = QStringLiteral("demo:news3");
+    const auto with = [](const QString &modifier) {
+        return QStringList{QStringLiteral("keydown"), modifier, QStringLiteral("click"), QStringLiteral("1"),
+                           QStringLiteral("keyup"), modifier};
+    };
+    const auto keys = [](const QString &sequence) {
+        return QStringList{QStringLiteral("key")} + sequence.split(QLatin1Char(' '));
+    };
+    QTest::newRow("middle click") << news3 << QStringList{QStringLiteral("click"), QStringLiteral("2")} << news3;
+    QTest::newRow("ctrl click") << news3 << with(QStringLiteral("ctrl")) << news3;
+    QTest::newRow("shift click") << news3 << with(QStringLiteral("shift")) << news3;
+    QTest::newRow("alt click") << news3 << with(QStringLiteral("alt")) << news3;
+    QTest::newRow("Tab, Return") << QString() << keys(QStringLiteral("Tab Return")) << QStringLiteral("demo:news1");
+    QTest::newRow("Backspace") << QString() << keys(QStringLiteral("BackSpace")) << QString();
+    QTest::newRow("Shift+Backspace") << QString() << keys(QStringLiteral("shift+BackSpace")) << QString();
+    QTest::newRow("Alt+Left") << QString() << keys(QStringLiteral("alt+Left")) << QString();
+    QTest::newRow("Alt+Right") << QString() << keys(QStringLiteral("alt+Right")) << QString();
+    QTest::newRow("F5") << QString() << keys(QStringLiteral("F5")) << QString();
+    QTest::newRow("Back key") << QString() << keys(QStringLiteral("XF86Back")) << QString();
+    QTest::newRow("Forward key") << QString() << keys(QStringLiteral("XF86Forward")) << QString();
+    // Qt's Key_Refresh, XF86Refresh, has no keycode in the server's keymap:
+    // xdotool binds a spare one for the key and unbinds it afterwards, and
+    // the delay keeps the binding until Qt has read the key.
+    QTest::newRow("Refresh key") << QString()
+                                 << QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("400"),
+                                                QStringLiteral("XF86Refresh")}
+                                 << QString();
+    QTest::newRow("Menu key") << QString() << keys(QStringLiteral("Menu")) << QString();
+    QTest::newRow("Shift+F10") << QString() << keys(QStringLiteral("shift+F10")) << QString();
+    QTest::newRow("Tab, Menu key, Down, Return")
+        << QString() << keys(QStringLiteral("Tab Menu Down Return")) << QStringLiteral("demo:news1");
+}
+
+void RealInputTest::newsInputDelegatesOrDoesNothing()
+{
+    QFETCH(QString, pointAt);
+    QFETCH(QStringList, input);
+    QFETCH(QString, delegated);
+
+    QToolTip::hideText();
+    QTRY_VERIFY(!QToolTip::isVisible());
+    ShownPreview preview;
+    QVERIFY(preview.ready);
+    QWebView *view = preview.form.webView;
+    QVERIFY(focusPane(view));
+    QSignalSpy links(view, &QWebView::linkClicked);
+    QSignalSpy loads(view->page(), &QWebPage::loadStarted);
+    const PaneContent before(view);
+    const QList<QWidget *> windowsBefore = openWindows();
+
+    const QPoint pointer = pointAt.isEmpty() ? preview.window.mapToGlobal(kBackgroundPoint)
+                                             : view->mapToGlobal(linkCentre(view, pointAt));
+    PopupWatch popups;
+    QVERIFY(liveXdotool(QStringList{QStringLiteral("mousemove")} + pointArgs(pointer) + input));
+    QTest::qWait(500);
+    QCOMPARE(loads.count(), 0);
+    QVERIFY2(PaneContent(view) == before, qPrintable(PaneContent(view).describe()));
+    QVERIFY2(popups.seen.isEmpty(), qPrintable(popups.seen.join(QStringLiteral(" / "))));
+    QCOMPARE(openWindows(), windowsBefore);
+    if (delegated.isEmpty()) {
+        QCOMPARE(links.count(), 0);
+        QVERIFY(!QToolTip::isVisible());
+    } else {
+        QTRY_COMPARE(links.count(), 1);
+        QCOMPARE(links.at(0).at(0).toUrl(), QUrl(delegated));
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), kNewsNotice);
+    }
+}
+
+void RealInputTest::newsDroppedUrlLoadsNothing()
+{
+    ShownPreview preview;
+    QVERIFY(preview.ready);
+    QWebView *view = preview.form.webView;
+    QSignalSpy loads(view->page(), &QWebPage::loadStarted);
+    const PaneContent before(view);
+    DragWatch watch;
+    preview.window.windowHandle()->installEventFilter(&watch);
+
+    // The button goes down outside the window, where no client takes it;
+    // the drag's pointer grab then gets the moves and the release.
+    const QPoint outside = preview.window.frameGeometry().bottomRight() + QPoint(100, 100);
+    QVERIFY(xdotool(QStringList{QStringLiteral("mousemove")} + pointArgs(outside)
+                    + QStringList{QStringLiteral("mousedown"), QStringLiteral("1")})
+                .ok);
+    const QPoint target = view->mapToGlobal(linkCentre(view, QStringLiteral("demo:news2")));
+    QProcess input;
+    input.start(QStringLiteral("xdotool"),
+                QStringList{QStringLiteral("sleep"), QStringLiteral("0.4"), QStringLiteral("mousemove")}
+                    + pointArgs(target - QPoint(20, 0))
+                    + QStringList{QStringLiteral("sleep"), QStringLiteral("0.3"), QStringLiteral("mousemove")}
+                    + pointArgs(target)
+                    + QStringList{QStringLiteral("sleep"), QStringLiteral("0.3"), QStringLiteral("mouseup"),
+                                  QStringLiteral("1")});
+    QVERIFY(input.waitForStarted(5000));
+    QTimer rescue;
+    rescue.setSingleShot(true);
+    QObject::connect(&rescue, &QTimer::timeout, [] { QDrag::cancel(); });
+    rescue.start(15000);
+
+    auto *data = new QMimeData;
+    data->setUrls({QUrl(QStringLiteral("data:text/html,dropped"))});
+    // Qt deletes the drag once it is over.
+    auto *drag = new QDrag(&preview.window);
+    drag->setMimeData(data);
+    const Qt::DropAction action = drag->exec(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction);
+    QTRY_COMPARE_WITH_TIMEOUT(input.state(), QProcess::NotRunning, 10000);
+    QCOMPARE(input.exitCode(), 0);
+    QTest::qWait(300);
+
+    QCOMPARE(loads.count(), 0);
+    QVERIFY2(PaneContent(view) == before, qPrintable(PaneContent(view).describe()));
+    // The drag did reach the window through Qt's drop path, and nothing in
+    // it took the drop.
+    QVERIFY(watch.enters > 0);
+    QVERIFY(watch.moves > 0);
+    QCOMPARE(action, Qt::IgnoreAction);
 }
 
 PREVIEW_TEST_MAIN(RealInputTest)

@@ -357,15 +357,19 @@ void ReviewTest::timeline()
     QList<qint64> frames;
     QTimer watch;
     watch.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&watch, &QTimer::timeout, [&] {
+    const auto look = [&] {
         if (started < 0 && !progress->isActive())
             started = clock.elapsed();
         while (frames.size() < 25 && QFileInfo::exists(output.filePath(frameName(frames.size()))))
             frames << clock.elapsed();
-    });
+    };
+    QObject::connect(&watch, &QTimer::timeout, look);
     watch.start(1);
     const int code = exitCodeOf(review, [] {});
     watch.stop();
+    // The last frame comes with the end of the loop, which may return
+    // before the watch fires again.
+    look();
     QCOMPARE(code, 0);
     QCOMPARE(frames.size(), 24);
 

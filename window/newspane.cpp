@@ -121,6 +121,10 @@ void loadInterimNews(QWebView *view)
 {
     view->setHtml(interimNewsDocument(), QUrl());
     view->page()->setLinkDelegationPolicy(QWebPage::DelegateAllLinks);
+    // Delegation covers link clicks only; the view's context menu ("Open
+    // Link", "Reload", ...) and a URL dropped on it load as other navigations.
+    view->setContextMenuPolicy(Qt::PreventContextMenu);
+    view->setAcceptDrops(false);
     view->page()->mainFrame()->setScrollBarPolicy(Qt::Vertical, Qt::ScrollBarAlwaysOff);
     view->page()->mainFrame()->setScrollBarPolicy(Qt::Horizontal, Qt::ScrollBarAlwaysOff);
 }
