@@ -32,27 +32,9 @@ const QString kWelcome2 = QStringLiteral("DEMO · Không khởi chạy game th�
 // A point of the window where only the background lies.
 const QPoint kBackgroundPoint(150, 300);
 
-struct ToolRun
-{
-    bool ok = false;
-    QString output;
-};
-
 ToolRun xdotool(const QStringList &arguments, int timeoutMs = 10000)
 {
-    QProcess process;
-    process.start(QStringLiteral("xdotool"), arguments);
-    ToolRun run;
-    if (!process.waitForStarted(5000))
-        return run;
-    if (!process.waitForFinished(timeoutMs)) {
-        process.kill();
-        process.waitForFinished();
-        return run;
-    }
-    run.ok = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-    run.output = QString::fromLocal8Bit(process.readAllStandardOutput());
-    return run;
+    return runTool(QStringLiteral("xdotool"), arguments, timeoutMs);
 }
 
 // xdotool while this process goes on handling events, as it does for a

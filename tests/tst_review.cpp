@@ -112,14 +112,6 @@ QJsonObject readReport(const QString &path, QString *problem)
     return report;
 }
 
-QSet<QString> stringSet(const QJsonValue &value)
-{
-    QSet<QString> set;
-    for (const QJsonValue &item : value.toArray())
-        set.insert(item.toString());
-    return set;
-}
-
 double median(QList<qint64> values)
 {
     std::sort(values.begin(), values.end());

@@ -14,26 +14,11 @@ namespace {
 
 const char kDecoyTitle[] = "reviewfocus-decoy";
 
-// Runs a short X tool to its end; true when it exited with 0.
-bool runTool(const QString &tool, const QStringList &arguments, QString *output = nullptr)
-{
-    QProcess process;
-    process.start(tool, arguments);
-    if (!process.waitForFinished(20000)) {
-        process.kill();
-        process.waitForFinished();
-        return false;
-    }
-    if (output)
-        *output = QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
-    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
-
 // The window that the window manager names active, empty when none is.
 QString activeWindow()
 {
-    QString window;
-    return runTool(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}, &window) ? window : QString();
+    const ToolRun run = runTool(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")});
+    return run.ok ? run.output.trimmed() : QString();
 }
 
 QStringList windowsOf(qint64 pid, bool mappedOnly)
@@ -42,9 +27,7 @@ QStringList windowsOf(qint64 pid, bool mappedOnly)
     if (mappedOnly)
         arguments << QStringLiteral("--onlyvisible");
     arguments << QStringLiteral("--pid") << QString::number(pid);
-    QString found;
-    runTool(QStringLiteral("xdotool"), arguments, &found);
-    return found.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return runTool(QStringLiteral("xdotool"), arguments).output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 // Asks the window manager to activate the window until it is the active one.
@@ -111,10 +94,8 @@ void ReviewFocusTest::initTestCase()
     QElapsedTimer clock;
     clock.start();
     while (!managed && m_windowManager.state() == QProcess::Running && clock.elapsed() < 30000) {
-        QString check;
-        runTool(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")},
-                &check);
-        managed = check.contains(QLatin1String("window id"));
+        managed = runTool(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+                      .output.contains(QLatin1String("window id"));
         if (!managed)
             m_windowManager.waitForFinished(50);
     }
@@ -128,12 +109,10 @@ void ReviewFocusTest::initTestCase()
     QVERIFY(m_decoy.waitForStarted());
     clock.restart();
     while (m_decoyWindow.isEmpty() && m_decoy.state() == QProcess::Running && clock.elapsed() < 30000) {
-        QString found;
-        runTool(QStringLiteral("xdotool"),
-                {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                 QStringLiteral("^%1$").arg(QLatin1String(kDecoyTitle))},
-                &found);
-        m_decoyWindow = found.section(QLatin1Char('\n'), 0, 0);
+        const ToolRun search = runTool(QStringLiteral("xdotool"),
+                                       {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                        QStringLiteral("--name"), QStringLiteral("^%1$").arg(QLatin1String(kDecoyTitle))});
+        m_decoyWindow = search.output.trimmed().section(QLatin1Char('\n'), 0, 0);
         if (m_decoyWindow.isEmpty())
             m_decoy.waitForFinished(50);
     }

@@ -128,12 +128,6 @@ QStringList strings(const QJsonValue &value)
     return list;
 }
 
-QSet<QString> stringSet(const QJsonValue &value)
-{
-    const QStringList list = strings(value);
-    return QSet<QString>(list.cbegin(), list.cend());
-}
-
 QRect grown(const QRect &rect)
 {
     return rect.adjusted(-8, -8, 8, 8);

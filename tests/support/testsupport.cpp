@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QImage>
+#include <QJsonArray>
 #include <QProcess>
 #include <QProgressBar>
 
@@ -64,6 +65,15 @@ void PreviewWindow::show()
 
 namespace {
 
+// A run in a fresh temporary folder, which lives as long as the run.
+ProgramRun inFreshFolder()
+{
+    ProgramRun run;
+    run.keep = std::make_shared<QTemporaryDir>();
+    run.folder = run.keep->path();
+    return run;
+}
+
 void runCommand(ProgramRun *run, const QString &program, const QStringList &arguments,
                 const QMap<QString, QString> &environment, int timeoutMs)
 {
@@ -97,12 +107,10 @@ ProgramRun runProgram(const QStringList &arguments, const QMap<QString, QString>
                       const QString &workingDirectory, int timeoutMs)
 {
     ProgramRun run;
-    if (workingDirectory.isEmpty()) {
-        run.keep = std::make_shared<QTemporaryDir>();
-        run.folder = run.keep->path();
-    } else {
+    if (workingDirectory.isEmpty())
+        run = inFreshFolder();
+    else
         run.folder = workingDirectory;
-    }
     runCommand(&run, QStringLiteral(PREVIEW_BINARY), arguments, environment, timeoutMs);
     return run;
 }
@@ -110,9 +118,7 @@ ProgramRun runProgram(const QStringList &arguments, const QMap<QString, QString>
 ProgramRun runProgramOnXServer(const QString &serverArguments, const QStringList &arguments,
                                const QMap<QString, QString> &environment)
 {
-    ProgramRun run;
-    run.keep = std::make_shared<QTemporaryDir>();
-    run.folder = run.keep->path();
+    ProgramRun run = inFreshFolder();
     runCommand(&run, QStringLiteral("xvfb-run"),
                QStringList{QStringLiteral("-a"), QStringLiteral("-s"), serverArguments, QStringLiteral(PREVIEW_BINARY)}
                    + arguments,
@@ -135,8 +141,7 @@ ProgramRun runProgramOnSmallDisk(const QStringList &arguments, int kilobytes, co
         "cp -a \"$disk/.\" \"$out/\"\n"
         "exit $code\n");
 
-    ProgramRun run;
-    run.keep = std::make_shared<QTemporaryDir>();
+    ProgramRun run = inFreshFolder();
     const QString disk = run.keep->filePath(QStringLiteral("disk"));
     run.folder = run.keep->filePath(QStringLiteral("left"));
     QDir().mkpath(disk);
@@ -152,6 +157,31 @@ ProgramRun runProgramOnSmallDisk(const QStringList &arguments, int kilobytes, co
             << QStringLiteral(PREVIEW_BINARY) << arguments;
     runCommand(&run, QStringLiteral("unshare"), unshare, environment, 60000);
     return run;
+}
+
+ToolRun runTool(const QString &tool, const QStringList &arguments, int timeoutMs)
+{
+    QProcess process;
+    process.start(tool, arguments);
+    ToolRun run;
+    if (!process.waitForStarted(5000))
+        return run;
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+        return run;
+    }
+    run.ok = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    run.output = QString::fromLocal8Bit(process.readAllStandardOutput());
+    return run;
+}
+
+QSet<QString> stringSet(const QJsonValue &value)
+{
+    QSet<QString> set;
+    for (const QJsonValue &item : value.toArray())
+        set.insert(item.toString());
+    return set;
 }
 
 QString sourcePath(const QString &relative)
@@ -212,8 +242,7 @@ QRect changedArea(const QImage &a, const QImage &b, const QRect &area)
 
 bool startProgram(QProcess *process, const QStringList &arguments, ProgramRun *run)
 {
-    run->keep = std::make_shared<QTemporaryDir>();
-    run->folder = run->keep->path();
+    *run = inFreshFolder();
     process->setWorkingDirectory(run->folder);
     process->start(QStringLiteral(PREVIEW_BINARY), arguments);
     return process->waitForStarted();

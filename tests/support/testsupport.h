@@ -5,7 +5,9 @@
 #include "window/ui_updater.h"
 
 #include <QApplication>
+#include <QJsonValue>
 #include <QProcessEnvironment>
+#include <QSet>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -47,6 +49,18 @@ struct PreviewWindow
     // Shows the window and processes pending events once, as the program does.
     void show();
 };
+
+// One run of a short command-line tool: ok when it exited with 0 in time.
+struct ToolRun
+{
+    bool ok = false;
+    QString output; // its standard output, as printed
+};
+
+ToolRun runTool(const QString &tool, const QStringList &arguments, int timeoutMs = 20000);
+
+// The strings of a JSON array, each once.
+QSet<QString> stringSet(const QJsonValue &value);
 
 // One run of the built program.
 struct ProgramRun
