@@ -1,7 +1,7 @@
 #include "app/selftest.h"
 
-#include "app/wholefile.h"
 #include "background/animatedframe.h"
+#include "files/wholefile.h"
 #include "window/demowindow.h"
 #include "window/ui_updater.h"
 

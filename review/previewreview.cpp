@@ -1,6 +1,6 @@
 #include "review/previewreview.h"
 
-#include "app/wholefile.h"
+#include "files/wholefile.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -103,8 +103,10 @@ void KeldocsPreviewReview::captureFrame()
                                 static_cast<int>(masked.sizeInBytes())),
         QCryptographicHash::Sha256));
 
+    // The snapshot and the icon image are best effort, but never left cut
+    // short for a designer to open.
     if (m_frameCount == 0)
-        frame.save(m_outputDir + QStringLiteral("/snapshot.png"));
+        saveImageFile(frame, m_outputDir + QStringLiteral("/snapshot.png"), QIODevice::Truncate);
 
     if (++m_frameCount < kFrames)
         return;
@@ -116,7 +118,8 @@ void KeldocsPreviewReview::captureFrame()
     const QIcon icon = m_window->windowIcon();
     m_report.insert(QStringLiteral("window_icon"), !icon.isNull());
     if (!icon.isNull())
-        icon.pixmap(QSize(64, 64), QIcon::Normal, QIcon::Off).save(m_outputDir + QStringLiteral("/window-icon.png"));
+        saveImageFile(icon.pixmap(QSize(64, 64), QIcon::Normal, QIcon::Off).toImage(),
+                      m_outputDir + QStringLiteral("/window-icon.png"), QIODevice::Truncate);
 
     const bool written = writeReport(m_outputDir + QStringLiteral("/runtime.json"), m_report);
     QCoreApplication::exit(written ? ReviewPassed : ReportNotWritten);

@@ -1,8 +1,8 @@
 #include "testsupport.h"
 
 #include "app/selftest.h"
-#include "app/wholefile.h"
 #include "background/animatedframe.h"
+#include "files/wholefile.h"
 
 #include <QDir>
 #include <QElapsedTimer>

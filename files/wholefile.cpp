@@ -1,4 +1,4 @@
-#include "app/wholefile.h"
+#include "files/wholefile.h"
 
 #include <QBuffer>
 #include <QByteArray>
