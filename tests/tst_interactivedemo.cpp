@@ -454,11 +454,21 @@ void InteractiveDemoTest::noticeCoversTheWindowForTwoAndAHalfSeconds()
     shown.start();
     preview.form.btnBatAuto->click();
     QVERIFY(QToolTip::isVisible());
-    // Qt's own time for so short a text would be 10 s; coarse timers may
-    // fire up to 5 % early.
-    QTRY_VERIFY_WITH_TIMEOUT(!QToolTip::isVisible(), 9000);
-    // A loaded machine is late, never early: the upper bound is generous.
-    QVERIFY2(shown.elapsed() >= 2375 && shown.elapsed() < 4000, qPrintable(QString::number(shown.elapsed())));
+    // Timed when Qt hides the tip and drops it, not when a poll first sees
+    // it gone.
+    qint64 hidden = -1;
+    {
+        QObject watch;
+        QObject::connect(toolTipLabel(preview.window), &QObject::destroyed, &watch,
+                         [&] { hidden = shown.elapsed(); });
+        // Qt's own time for so short a text would be 10 s.
+        QTRY_VERIFY_WITH_TIMEOUT(hidden >= 0, 9000);
+    }
+    QVERIFY(!QToolTip::isVisible());
+    // Coarse timers fire up to 5 % early or late, 2375 to 2625 ms; a machine
+    // with every core busy measured 2634 at most. A notice of 3 s ends at
+    // 2850 ms at the earliest.
+    QVERIFY2(hidden >= 2375 && hidden < 2850, qPrintable(QString::number(hidden)));
 
     // Moves over the window keep the tip inside the window's rectangle and
     // end it outside; the edge pixel (959, 639) is still inside.

@@ -149,6 +149,8 @@ private slots:
     void completeRun();
     void nearlyFullDisk_data();
     void nearlyFullDisk();
+    void framePastAFileLimit_data();
+    void framePastAFileLimit();
 
     void cleanup();
 
@@ -535,6 +537,7 @@ void ReviewTest::programRuns()
     // A normal run never ends by itself: give it time to start a review.
     const ProgramRun run = runProgram(arguments, environment, cwd, exitCode < 0 ? 3000 : 60000);
 
+    QVERIFY2(run.started, run.errorOutput.constData());
     if (exitCode < 0) {
         QVERIFY(!run.finished);
     } else {
@@ -660,6 +663,7 @@ void ReviewTest::nearlyFullDisk_data()
     // A frame takes about 330 KiB, and the first one twice, with the
     // snapshot: the disk runs out before, at or after a few frames.
     QTest::newRow("not even one frame") << 200 << 3;
+    QTest::newRow("inside the snapshot") << 500 << 3;
     QTest::newRow("a frame or two") << 1200 << 3;
     QTest::newRow("several frames") << 3000 << 3;
     QTest::newRow("room for the whole run") << 20000 << 0;
@@ -674,14 +678,25 @@ void ReviewTest::nearlyFullDisk()
     environment.insert(QString::fromLatin1(kVariable), QString());
     const ProgramRun run = runProgramOnSmallDisk({QStringLiteral("--keldocs-review")}, kilobytes, QString(),
                                                  environment);
+    SKIP_UNLESS_SET_UP(run);
     QVERIFY2(run.finished, run.errorOutput.constData());
     QCOMPARE(run.exitCode, exitCode);
     const QString folder = run.path(QStringLiteral("keldocs-review"));
 
+    // The snapshot and the icon image are best effort, but whole or absent.
+    QStringList left = entriesOf(folder);
+    if (left.removeOne(QStringLiteral("snapshot.png"))) {
+        QVERIFY(left.contains(frameName(0)));
+        const QString problem = incompletePng(folder + QStringLiteral("/snapshot.png"), QSize(960, 640));
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    }
+    if (left.contains(QStringLiteral("window-icon.png"))) {
+        const QString problem = incompletePng(folder + QStringLiteral("/window-icon.png"), QSize(64, 64));
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    }
+
     // Every frame that is there is whole, and they run from the first on
     // without a gap: the one that failed left nothing behind.
-    QStringList left = entriesOf(folder);
-    left.removeOne(QStringLiteral("snapshot.png"));
     int frames = 0;
     while (left.removeOne(frameName(frames))) {
         const QString problem = incompletePng(folder + QLatin1Char('/') + frameName(frames), QSize(960, 640));
@@ -697,6 +712,43 @@ void ReviewTest::nearlyFullDisk()
     } else {
         QVERIFY(frames < 24);
         QCOMPARE(left, QStringList());
+    }
+}
+
+void ReviewTest::framePastAFileLimit_data()
+{
+    QTest::addColumn<int>("kilobytes");
+    QTest::addColumn<int>("exitCode");
+
+    // A frame takes about 330 KiB.
+    QTest::newRow("far below a frame") << 64 << 3;
+    QTest::newRow("below a frame") << 256 << 3;
+    QTest::newRow("room for every file") << 2048 << 0;
+}
+
+// A limit on the size of a file needs no privilege: these hold wherever the
+// small disk cannot be made.
+void ReviewTest::framePastAFileLimit()
+{
+    QFETCH(int, kilobytes);
+    QFETCH(int, exitCode);
+
+    QMap<QString, QString> environment;
+    environment.insert(QString::fromLatin1(kVariable), QString());
+    const ProgramRun run = runProgramWithFileLimit({QStringLiteral("--keldocs-review")}, kilobytes * 1024, environment);
+    SKIP_UNLESS_SET_UP(run);
+    QVERIFY2(run.finished, run.errorOutput.constData());
+    QCOMPARE(run.exitCode, exitCode);
+    const QString folder = run.path(QStringLiteral("keldocs-review"));
+    if (exitCode == 0) {
+        QCOMPARE(entriesOf(folder).size(), 27);
+        for (const QString &name : {frameName(0), frameName(23), QStringLiteral("snapshot.png")}) {
+            const QString problem = incompletePng(folder + QLatin1Char('/') + name, QSize(960, 640));
+            QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        }
+    } else {
+        // The first frame failed and nothing of it is left.
+        QCOMPARE(entriesOf(folder), QStringList());
     }
 }
 

@@ -142,6 +142,8 @@ private slots:
     void unopenableReportKeepsTheExitCode();
     void nearlyFullDisk_data();
     void nearlyFullDisk();
+    void screenshotPastAFileLimit_data();
+    void screenshotPastAFileLimit();
     void imageFileIsWholeOrAbsent_data();
     void imageFileIsWholeOrAbsent();
     void reportAsWritten();
@@ -180,6 +182,7 @@ void SelfTestTest::commandLineSelectsMode()
     if (mode == Mode::Interactive) {
         // The interactive run only ends when the window is closed.
         const ProgramRun run = runProgram(arguments, {}, QString(), 3000);
+        QVERIFY2(run.started, run.errorOutput.constData());
         QVERIFY2(!run.finished, qPrintable(QStringLiteral("ended with %1").arg(run.exitCode)));
         QCOMPARE(entries(run.folder), QStringList());
         return;
@@ -328,6 +331,7 @@ void SelfTestTest::unsavableScreenshotStopsBeforeTheChecks()
     QVERIFY(writeFile(seed.filePath(QStringLiteral("verification.json")), kEarlierReport));
     QVERIFY(writeFile(seed.filePath(QStringLiteral("animation_frame_b.png")), kEarlierFrame));
     const ProgramRun run = runProgramOnSmallDisk({QStringLiteral("--verify")}, 64, seed.path());
+    SKIP_UNLESS_SET_UP(run);
     QVERIFY2(run.finished, run.errorOutput.constData());
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(entries(run.folder), (QStringList{QStringLiteral("animation_frame_b.png"),
@@ -379,6 +383,7 @@ void SelfTestTest::nearlyFullDisk()
     QVERIFY(bytes > 0);
     const int kilobytes = int((bytes + 4095) / 4096) * 4 + spare;
     const ProgramRun run = runProgramOnSmallDisk(arguments, kilobytes);
+    SKIP_UNLESS_SET_UP(run);
     QVERIFY2(run.finished, run.errorOutput.constData());
     QVERIFY2(run.exitCode == 0 || run.exitCode == 1, run.errorOutput.constData());
     if (exitCode >= 0)
@@ -388,6 +393,48 @@ void SelfTestTest::nearlyFullDisk()
         QCOMPARE(incompletePng(run.path(kFirstScreenshot), QSize(960, 640)), QString());
         if (arguments == QStringList{QStringLiteral("--verify")})
             QVERIFY(QFileInfo::exists(run.path(QStringLiteral("verification.json"))));
+    } else {
+        // Nothing is left under a screenshot's name, and the checks never ran.
+        QCOMPARE(entries(run.folder), QStringList());
+    }
+}
+
+void SelfTestTest::screenshotPastAFileLimit_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("limit"); // bytes beyond the screenshot's size
+    QTest::addColumn<int>("exitCode");
+
+    // Just under the size, only the last block is refused: Qt's image
+    // writer would call that a success. Far under it, the writer fails, but
+    // would leave the part it wrote.
+    const QStringList snapshot{QStringLiteral("--snapshot")};
+    const QStringList verify{QStringLiteral("--verify")};
+    QTest::newRow("snapshot, a byte short") << snapshot << -1 << 1;
+    QTest::newRow("snapshot, far short") << snapshot << -256 * 1024 << 1;
+    QTest::newRow("snapshot, room") << snapshot << 64 * 1024 << 0;
+    QTest::newRow("verify, a byte short") << verify << -1 << 1;
+    QTest::newRow("verify, far short") << verify << -256 * 1024 << 1;
+}
+
+// A limit on the size of a file needs no privilege: these hold wherever the
+// small disk cannot be made.
+void SelfTestTest::screenshotPastAFileLimit()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, limit);
+    QFETCH(int, exitCode);
+
+    const qint64 bytes = screenshotBytes();
+    QVERIFY(bytes > 0);
+    const ProgramRun run = runProgramWithFileLimit(arguments, bytes + limit);
+    SKIP_UNLESS_SET_UP(run);
+    QVERIFY2(run.finished, run.errorOutput.constData());
+    QVERIFY2(run.exitCode == exitCode, qPrintable(QStringLiteral("%1 instead of %2: ").arg(run.exitCode).arg(exitCode) +
+                                                  QString::fromLocal8Bit(run.errorOutput)));
+    if (exitCode == 0) {
+        QCOMPARE(entries(run.folder), QStringList{kFirstScreenshot});
+        QCOMPARE(incompletePng(run.path(kFirstScreenshot), QSize(960, 640)), QString());
     } else {
         // Nothing is left under a screenshot's name, and the checks never ran.
         QCOMPARE(entries(run.folder), QStringList());

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QImage>
 #include <QJsonArray>
@@ -15,10 +16,27 @@
 
 namespace {
 
+// A folder that lives as long as the process; without one the isolation
+// below would quietly fall back on the user's own folders.
 QTemporaryDir &scratch()
 {
     static QTemporaryDir dir;
+    if (!dir.isValid())
+        qFatal("no temporary folder under %s: %s", qPrintable(QDir::tempPath()), qPrintable(dir.errorString()));
     return dir;
+}
+
+// Whether the variable is one a desktop session sets to change how every Qt
+// program looks or which platform theme it loads; the suites' own platform
+// variables, which CTest sets, stay.
+bool isDesktopVariable(const QString &name)
+{
+    static const QStringList sessions{QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("XDG_SESSION_DESKTOP"),
+                                      QStringLiteral("DESKTOP_SESSION"), QStringLiteral("GNOME_DESKTOP_SESSION_ID"),
+                                      QStringLiteral("KDE_FULL_SESSION"), QStringLiteral("KDE_SESSION_VERSION")};
+    if (name == QLatin1String("QT_QPA_PLATFORM") || name == QLatin1String("QT_XCB_GL_INTEGRATION"))
+        return false;
+    return name.startsWith(QLatin1String("QT_")) || sessions.contains(name);
 }
 
 } // namespace
@@ -43,6 +61,12 @@ void prepareTestEnvironment()
     // install, so that fallbacks and glyph runs do not depend on what else a
     // desktop has.
     qputenv("FONTCONFIG_FILE", QFile::encodeName(sourcePath(QStringLiteral("tests/support/fonts.conf"))));
+    // A desktop's theme, style or scale would change every grab, and a GTK
+    // theme stops the offscreen suites before they start.
+    for (const QString &name : QProcessEnvironment::systemEnvironment().keys()) {
+        if (isDesktopVariable(name))
+            qunsetenv(qPrintable(name));
+    }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 }
@@ -70,6 +94,8 @@ ProgramRun inFreshFolder()
 {
     ProgramRun run;
     run.keep = std::make_shared<QTemporaryDir>();
+    if (!run.keep->isValid())
+        qFatal("no temporary folder under %s: %s", qPrintable(QDir::tempPath()), qPrintable(run.keep->errorString()));
     run.folder = run.keep->path();
     return run;
 }
@@ -91,6 +117,12 @@ void runCommand(ProgramRun *run, const QString &program, const QStringList &argu
     QElapsedTimer clock;
     clock.start();
     process.start(program, arguments);
+    // A program that never started must not pass for one still running.
+    run->started = process.waitForStarted(10000);
+    if (!run->started) {
+        run->errorOutput = process.errorString().toLocal8Bit();
+        return;
+    }
     run->finished = process.waitForFinished(timeoutMs);
     run->milliseconds = clock.elapsed();
     if (!run->finished) {
@@ -99,6 +131,34 @@ void runCommand(ProgramRun *run, const QString &program, const QStringList &argu
     }
     run->exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     run->errorOutput = process.readAllStandardError();
+}
+
+// Runs "launcher... /bin/sh -c script sh STATUS scriptArguments... PROGRAM
+// arguments...". The script prepares the run, runs the program as "$@" and
+// writes its exit code to the file STATUS once everything around it has
+// worked, so that a set-up that failed is never read as the program's code:
+// without that file the run's set-up was not made, and setupProblem says why.
+void runWrapped(ProgramRun *run, const QStringList &launcher, const QString &script,
+                const QStringList &scriptArguments, const QStringList &arguments,
+                const QMap<QString, QString> &environment)
+{
+    const QString status = run->keep->filePath(QStringLiteral("status"));
+    QFile::remove(status);
+    const QStringList command = launcher +
+                                QStringList{QStringLiteral("/bin/sh"), QStringLiteral("-c"), script,
+                                            QStringLiteral("sh"), status} +
+                                scriptArguments + QStringList{QStringLiteral(PREVIEW_BINARY)} + arguments;
+    runCommand(run, command.first(), command.mid(1), environment, 60000);
+    if (!run->finished)
+        return;
+    QFile file(status);
+    if (file.open(QIODevice::ReadOnly)) {
+        run->exitCode = file.readAll().trimmed().toInt();
+        return;
+    }
+    run->exitCode = -1;
+    const QString said = QString::fromLocal8Bit(run->errorOutput).trimmed();
+    run->setupProblem = said.isEmpty() ? command.first() + QStringLiteral(" failed without a word") : said;
 }
 
 } // namespace
@@ -130,32 +190,73 @@ ProgramRun runProgramOnSmallDisk(const QStringList &arguments, int kilobytes, co
                                  const QMap<QString, QString> &environment)
 {
     // The disk is a tmpfs in a mount namespace of the run's own, gone with
-    // it: what the program left there is copied out before it goes.
+    // it: what the program left there is copied out before it goes. MADE
+    // marks that the disk stands, so that a failure before it can be tried
+    // another way.
     static const QString script = QStringLiteral(
-        "disk=$1; out=$2; seed=$3; size=$4; shift 4\n"
-        "mount -t tmpfs -o size=\"$size\"k tmpfs \"$disk\" || exit 125\n"
-        "if [ -n \"$seed\" ]; then cp -a \"$seed/.\" \"$disk/\" || exit 125; fi\n"
-        "cd \"$disk\" || exit 125\n"
+        "status=$1; made=$2; disk=$3; out=$4; seed=$5; size=$6; shift 6\n"
+        "mount -t tmpfs -o size=\"$size\"k tmpfs \"$disk\" || exit\n"
+        "if [ -n \"$seed\" ]; then cp -a \"$seed/.\" \"$disk/\" || exit; fi\n"
+        "cd \"$disk\" || exit\n"
+        ": > \"$made\" || exit\n"
         "\"$@\"\n"
         "code=$?\n"
-        "cp -a \"$disk/.\" \"$out/\"\n"
-        "exit $code\n");
+        "cp -a \"$disk/.\" \"$out/\" || exit\n"
+        "echo \"$code\" > \"$status\"\n");
 
     ProgramRun run = inFreshFolder();
+    const QString made = run.keep->filePath(QStringLiteral("made"));
     const QString disk = run.keep->filePath(QStringLiteral("disk"));
     run.folder = run.keep->filePath(QStringLiteral("left"));
     QDir().mkpath(disk);
     QDir().mkpath(run.folder);
 
-    // Root mounts in a plain mount namespace; anyone else maps themselves to
-    // root in a user namespace first.
-    QStringList unshare;
-    if (::geteuid() != 0)
-        unshare << QStringLiteral("--map-root-user");
-    unshare << QStringLiteral("--mount") << QStringLiteral("/bin/sh") << QStringLiteral("-c") << script
-            << QStringLiteral("sh") << disk << run.folder << seedFolder << QString::number(kilobytes)
-            << QStringLiteral(PREVIEW_BINARY) << arguments;
-    runCommand(&run, QStringLiteral("unshare"), unshare, environment, 60000);
+    // Root may mount in a mount namespace of its own. Where that is refused
+    // (no CAP_SYS_ADMIN, as in most containers) and for anyone else, a user
+    // namespace with root mapped may still mount a tmpfs. unshare makes the
+    // new namespace's mounts private either way, or fails: no mount ever
+    // reaches the machine's own tree. A chroot allows neither.
+    QList<QStringList> ways;
+    if (::geteuid() == 0)
+        ways << QStringList{QStringLiteral("unshare"), QStringLiteral("--mount")};
+    ways << QStringList{QStringLiteral("unshare"), QStringLiteral("--user"), QStringLiteral("--map-root-user"),
+                        QStringLiteral("--mount")};
+    QStringList refusals;
+    for (const QStringList &way : qAsConst(ways)) {
+        run.setupProblem.clear();
+        runWrapped(&run, way, script,
+                   {made, disk, run.folder, seedFolder, QString::number(kilobytes)}, arguments, environment);
+        if (run.setupProblem.isEmpty() || !run.finished)
+            return run;
+        if (QFileInfo::exists(made)) {
+            run.setupProblem = QStringLiteral("what the disk held could not be copied out: ") + run.setupProblem;
+            return run;
+        }
+        refusals << way.join(QLatin1Char(' ')) + QStringLiteral(" (") + run.setupProblem + QLatin1Char(')');
+    }
+    run.setupProblem = QStringLiteral("no private disk can be made here: ") + refusals.join(QStringLiteral("; "));
+    return run;
+}
+
+ProgramRun runProgramWithFileLimit(const QStringList &arguments, qint64 bytes,
+                                   const QMap<QString, QString> &environment)
+{
+    // An ignored SIGXFSZ stays ignored through exec, so a write past the
+    // limit fails with EFBIG, as on a full disk, instead of killing the
+    // program. POSIX counts the limit in 512-byte blocks.
+    static const QString script = QStringLiteral(
+        "status=$1; blocks=$2; shift 2\n"
+        "trap '' XFSZ || exit\n"
+        "ulimit -f \"$blocks\" || exit\n"
+        "\"$@\"\n"
+        "echo $? > \"$status\"\n");
+
+    ProgramRun run = inFreshFolder();
+    run.folder = run.keep->filePath(QStringLiteral("work"));
+    QDir().mkpath(run.folder);
+    runWrapped(&run, {}, script, {QString::number(bytes / 512)}, arguments, environment);
+    if (!run.setupProblem.isEmpty())
+        run.setupProblem = QStringLiteral("the file size limit could not be set: ") + run.setupProblem;
     return run;
 }
 
@@ -245,5 +346,6 @@ bool startProgram(QProcess *process, const QStringList &arguments, ProgramRun *r
     *run = inFreshFolder();
     process->setWorkingDirectory(run->folder);
     process->start(QStringLiteral(PREVIEW_BINARY), arguments);
-    return process->waitForStarted();
+    run->started = process->waitForStarted();
+    return run->started;
 }

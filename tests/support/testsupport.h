@@ -19,8 +19,9 @@ class QTimer;
 
 // Gives the suite (and every program run it starts) its own runtime, cache,
 // home and settings folders (QtWebKit's GStreamer writes a registry into the
-// cache), the project's font configuration, and the offscreen platform
-// unless the suite was started on another one.
+// cache), the project's font configuration, none of a desktop's Qt
+// settings, and the offscreen platform unless the suite was started on
+// another one. Ends the process when it has no temporary folder.
 void prepareTestEnvironment();
 
 // Registers the embedded bold face, as the program does before its window.
@@ -65,8 +66,12 @@ QSet<QString> stringSet(const QJsonValue &value);
 // One run of the built program.
 struct ProgramRun
 {
-    int exitCode = -1;
+    int exitCode = -1; // -1 when it crashed; above 128 a signal, where a shell ran it
+    bool started = false;
     bool finished = false;
+    // Why the run's set-up (a small disk, a size limit) could not be made;
+    // empty when it was, and only then is exitCode the program's.
+    QString setupProblem;
     QString folder; // the working directory it ran in
     QByteArray errorOutput;
     qint64 milliseconds = 0;
@@ -89,10 +94,24 @@ ProgramRun runProgramOnXServer(const QString &serverArguments, const QStringList
 // Runs the program with the arguments on a disk of the given size, a tmpfs
 // that is its working directory (and so holds the default review folder),
 // filled first with a copy of seedFolder when one is given. Returns with
-// folder holding a copy of what the disk held when the program ended; an
-// exit code of 125 means that the disk could not be made.
+// folder holding a copy of what the disk held when the program ended. The
+// disk needs a private mount namespace: where none can be made (a chroot, a
+// container, user namespaces turned off) setupProblem holds the tools' words.
 ProgramRun runProgramOnSmallDisk(const QStringList &arguments, int kilobytes, const QString &seedFolder = QString(),
                                  const QMap<QString, QString> &environment = {});
+
+// Runs the program as runProgram does, in a fresh temporary folder, but with
+// no file it writes allowed to grow past bytes (rounded down to 512-byte
+// blocks): a write past the limit fails as on a full disk. Needs no privilege.
+ProgramRun runProgramWithFileLimit(const QStringList &arguments, qint64 bytes,
+                                   const QMap<QString, QString> &environment = {});
+
+// Skips the case, with the reason, when the run's set-up could not be made.
+#define SKIP_UNLESS_SET_UP(run)                                                                                        \
+    do {                                                                                                               \
+        if (!(run).setupProblem.isEmpty())                                                                             \
+            QSKIP(qPrintable((run).setupProblem));                                                                     \
+    } while (false)
 
 QString sourcePath(const QString &relative);
 
@@ -114,5 +133,6 @@ QRect changedArea(const QImage &a, const QImage &b, const QRect &area = QRect())
 
 // Starts the program as runProgram does, in a fresh temporary folder, and
 // returns without waiting: the caller waits for process and reads its
-// results. Sets run->folder and run->keep; false when it did not start.
+// results. Sets run->folder, run->keep and run->started; false when it did
+// not start.
 bool startProgram(QProcess *process, const QStringList &arguments, ProgramRun *run);
