@@ -16,14 +16,26 @@
 
 namespace {
 
+// A new temporary folder, or the end of the process. With TMPDIR naming
+// nothing, Qt's temporary path is empty and a "valid" folder would land in
+// the filesystem's root, or wherever else the process may write.
+std::shared_ptr<QTemporaryDir> temporaryFolder()
+{
+    const QString temporary = QDir::tempPath();
+    if (temporary.isEmpty() || !QFileInfo(temporary).isDir())
+        qFatal("no temporary folder: TMPDIR names no folder (\"%s\")", qgetenv("TMPDIR").constData());
+    auto dir = std::make_shared<QTemporaryDir>();
+    if (!dir->isValid())
+        qFatal("no temporary folder under %s: %s", qPrintable(temporary), qPrintable(dir->errorString()));
+    return dir;
+}
+
 // A folder that lives as long as the process; without one the isolation
 // below would quietly fall back on the user's own folders.
 QTemporaryDir &scratch()
 {
-    static QTemporaryDir dir;
-    if (!dir.isValid())
-        qFatal("no temporary folder under %s: %s", qPrintable(QDir::tempPath()), qPrintable(dir.errorString()));
-    return dir;
+    static const std::shared_ptr<QTemporaryDir> dir = temporaryFolder();
+    return *dir;
 }
 
 // Whether the variable is one a desktop session sets to change how every Qt
@@ -48,8 +60,10 @@ void prepareTestEnvironment()
     const QString cache = root + QStringLiteral("/cache");
     const QString home = root + QStringLiteral("/home");
     const QString config = root + QStringLiteral("/config");
-    for (const QString &folder : {runtime, cache, home, config})
-        QDir().mkpath(folder);
+    for (const QString &folder : {runtime, cache, home, config}) {
+        if (!QDir().mkpath(folder))
+            qFatal("cannot make %s", qPrintable(folder));
+    }
     QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
     qputenv("XDG_CACHE_HOME", QFile::encodeName(cache));
@@ -93,9 +107,7 @@ namespace {
 ProgramRun inFreshFolder()
 {
     ProgramRun run;
-    run.keep = std::make_shared<QTemporaryDir>();
-    if (!run.keep->isValid())
-        qFatal("no temporary folder under %s: %s", qPrintable(QDir::tempPath()), qPrintable(run.keep->errorString()));
+    run.keep = temporaryFolder();
     run.folder = run.keep->path();
     return run;
 }
