@@ -189,7 +189,7 @@ void SelfTestTest::commandLineSelectsMode()
     }
 
     const ProgramRun run = runProgram(arguments);
-    QVERIFY(run.finished);
+    QVERIFY2(run.finished, run.errorOutput.constData());
     QCOMPARE(run.exitCode, 0);
     QStringList expected{kFirstScreenshot};
     if (mode == Mode::Verify)
@@ -244,7 +244,7 @@ void SelfTestTest::screenshotTakesFirstFreeNumber()
     const QStringList before = entries(folder.path());
 
     const ProgramRun run = runProgram({QStringLiteral("--snapshot")}, {}, folder.path());
-    QVERIFY(run.finished);
+    QVERIFY2(run.finished, run.errorOutput.constData());
     QCOMPARE(run.exitCode, 0);
 
     QStringList after = entries(folder.path());
@@ -346,7 +346,7 @@ void SelfTestTest::unopenableReportKeepsTheExitCode()
     QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("verification.json")));
 
     const ProgramRun run = runProgram({QStringLiteral("--verify")}, {}, folder.path());
-    QVERIFY(run.finished);
+    QVERIFY2(run.finished, run.errorOutput.constData());
     QCOMPARE(run.exitCode, 0);
     QVERIFY(QFileInfo(run.path(QStringLiteral("verification.json"))).isDir());
     QCOMPARE(entries(run.path(QStringLiteral("verification.json"))), QStringList());

@@ -20,7 +20,7 @@ void SelfTestXcbTest::verifyPassesOnTheXServer()
     QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
 
     const ProgramRun run = runProgram({QStringLiteral("--verify")});
-    QVERIFY(run.finished);
+    QVERIFY2(run.finished, run.errorOutput.constData());
     QVERIFY2(run.exitCode == 0, run.errorOutput.constData());
 
     QFile file(run.path(QStringLiteral("verification.json")));
@@ -49,7 +49,7 @@ void SelfTestXcbTest::screenshotKeepsItsPixelsOnADenseScreen()
     // large: the program keeps one pixel a pixel.
     const ProgramRun run = runProgramOnXServer(QStringLiteral("-screen 0 2560x1600x24 -dpi 192"),
                                                {QStringLiteral("--snapshot")}, {{variable, QStringLiteral("1")}});
-    QVERIFY(run.finished);
+    QVERIFY2(run.finished, run.errorOutput.constData());
     QVERIFY2(run.exitCode == 0, run.errorOutput.constData());
     QCOMPARE(QImage(run.path(QStringLiteral("VELMORA_KESTRINE_demo_ver_1.png")), "PNG").size(), QSize(960, 640));
 }
