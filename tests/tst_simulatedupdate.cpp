@@ -12,22 +12,20 @@
 #include <QToolTip>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdlib>
 #include <new>
 
 // The tick counter is a bare heap int that only the timer's destroyed handler
 // frees, so the test replaces the global allocator to count the frees of its
-// block.
+// block. Every replaceable form is replaced, all on malloc and free: a
+// library that allocates with one form and frees with another (QtWebKit
+// takes the nothrow new and returns it with the plain delete) then stays on
+// one allocator, and a sanitizer sees matching pairs.
 namespace {
 
 std::atomic<void *> g_watchedBlock{nullptr};
 std::atomic<int> g_watchedFrees{0};
-
-void noteFree(void *block)
-{
-    if (block && block == g_watchedBlock.load())
-        ++g_watchedFrees;
-}
 
 void watchBlock(void *block)
 {
@@ -35,30 +33,70 @@ void watchBlock(void *block)
     g_watchedBlock = block;
 }
 
-} // namespace
-
-void *operator new(std::size_t size)
+void *allocate(std::size_t size, std::size_t alignment = alignof(std::max_align_t)) noexcept
 {
-    void *block = std::malloc(size ? size : 1);
-    if (!block)
-        throw std::bad_alloc();
+    size = size ? size : 1;
+    void *block = nullptr;
+    if (alignment <= alignof(std::max_align_t))
+        block = std::malloc(size);
+    else if (posix_memalign(&block, alignment, size) != 0)
+        block = nullptr;
     // Handed out again: later frees of this address belong to a new object.
     void *watched = block;
-    g_watchedBlock.compare_exchange_strong(watched, nullptr);
+    if (block)
+        g_watchedBlock.compare_exchange_strong(watched, nullptr);
     return block;
 }
 
-void operator delete(void *block) noexcept
+void *allocateOrThrow(std::size_t size, std::size_t alignment = alignof(std::max_align_t))
 {
-    noteFree(block);
+    void *block = allocate(size, alignment);
+    if (!block)
+        throw std::bad_alloc();
+    return block;
+}
+
+void release(void *block) noexcept
+{
+    if (block && block == g_watchedBlock.load())
+        ++g_watchedFrees;
     std::free(block);
 }
 
-void operator delete(void *block, std::size_t) noexcept
+std::size_t alignmentOf(std::align_val_t alignment)
 {
-    noteFree(block);
-    std::free(block);
+    return static_cast<std::size_t>(alignment);
 }
+
+} // namespace
+
+void *operator new(std::size_t size) { return allocateOrThrow(size); }
+void *operator new[](std::size_t size) { return allocateOrThrow(size); }
+void *operator new(std::size_t size, const std::nothrow_t &) noexcept { return allocate(size); }
+void *operator new[](std::size_t size, const std::nothrow_t &) noexcept { return allocate(size); }
+void *operator new(std::size_t size, std::align_val_t a) { return allocateOrThrow(size, alignmentOf(a)); }
+void *operator new[](std::size_t size, std::align_val_t a) { return allocateOrThrow(size, alignmentOf(a)); }
+void *operator new(std::size_t size, std::align_val_t a, const std::nothrow_t &) noexcept
+{
+    return allocate(size, alignmentOf(a));
+}
+void *operator new[](std::size_t size, std::align_val_t a, const std::nothrow_t &) noexcept
+{
+    return allocate(size, alignmentOf(a));
+}
+
+void operator delete(void *block) noexcept { release(block); }
+void operator delete[](void *block) noexcept { release(block); }
+void operator delete(void *block, std::size_t) noexcept { release(block); }
+void operator delete[](void *block, std::size_t) noexcept { release(block); }
+void operator delete(void *block, const std::nothrow_t &) noexcept { release(block); }
+void operator delete[](void *block, const std::nothrow_t &) noexcept { release(block); }
+void operator delete(void *block, std::align_val_t) noexcept { release(block); }
+void operator delete[](void *block, std::align_val_t) noexcept { release(block); }
+void operator delete(void *block, std::size_t, std::align_val_t) noexcept { release(block); }
+void operator delete[](void *block, std::size_t, std::align_val_t) noexcept { release(block); }
+void operator delete(void *block, std::align_val_t, const std::nothrow_t &) noexcept { release(block); }
+void operator delete[](void *block, std::align_val_t, const std::nothrow_t &) noexcept { release(block); }
 
 namespace {
 
