@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QStandardPaths>
 
@@ -19,6 +20,18 @@ QString activeWindow()
 {
     const ToolRun run = runTool(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")});
     return run.ok ? run.output.trimmed() : QString();
+}
+
+// The windows the window manager manages, numbered as xdotool numbers them.
+QStringList managedWindows()
+{
+    const QString list =
+        runTool(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST")}).output;
+    static const QRegularExpression id(QStringLiteral("0x[0-9a-fA-F]+"));
+    QStringList windows;
+    for (auto match = id.globalMatch(list); match.hasNext();)
+        windows << QString::number(match.next().captured().toULongLong(nullptr, 16));
+    return windows;
 }
 
 QStringList windowsOf(qint64 pid, bool mappedOnly)
@@ -87,27 +100,17 @@ void ReviewFocusTest::initTestCase()
                                  .arg(QLatin1String(tool))));
     }
 
-    m_windowManager.setProcessChannelMode(QProcess::MergedChannels);
-    m_windowManager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-    QVERIFY(m_windowManager.waitForStarted());
-    bool managed = false;
-    QElapsedTimer clock;
-    clock.start();
-    while (!managed && m_windowManager.state() == QProcess::Running && clock.elapsed() < 30000) {
-        managed = runTool(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
-                      .output.contains(QLatin1String("window id"));
-        if (!managed)
-            m_windowManager.waitForFinished(50);
-    }
-    QVERIFY2(managed && m_windowManager.state() == QProcess::Running,
-             qPrintable(QStringLiteral("openbox did not manage the display: ") +
-                        QString::fromLocal8Bit(m_windowManager.readAll())));
-
+    // The decoy is mapped before openbox starts, which takes it in with the
+    // windows already on the screen. Openbox names itself on the root window
+    // early in its start-up, and a window mapped before that start-up ends
+    // waits in openbox's queue until some other event arrives, which on this
+    // quiet X server may be never.
     m_decoy.start(QStringLiteral("xmessage"),
                   {QStringLiteral("-title"), QLatin1String(kDecoyTitle), QStringLiteral("-geometry"),
                    QStringLiteral("+20+20"), QStringLiteral("decoy")});
     QVERIFY(m_decoy.waitForStarted());
-    clock.restart();
+    QElapsedTimer clock;
+    clock.start();
     while (m_decoyWindow.isEmpty() && m_decoy.state() == QProcess::Running && clock.elapsed() < 30000) {
         const ToolRun search = runTool(QStringLiteral("xdotool"),
                                        {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
@@ -117,6 +120,20 @@ void ReviewFocusTest::initTestCase()
             m_decoy.waitForFinished(50);
     }
     QVERIFY2(!m_decoyWindow.isEmpty(), "the decoy window did not appear");
+
+    m_windowManager.setProcessChannelMode(QProcess::MergedChannels);
+    m_windowManager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+    QVERIFY(m_windowManager.waitForStarted());
+    bool managed = false;
+    clock.restart();
+    while (!managed && m_windowManager.state() == QProcess::Running && clock.elapsed() < 30000) {
+        managed = managedWindows().contains(m_decoyWindow);
+        if (!managed)
+            m_windowManager.waitForFinished(50);
+    }
+    QVERIFY2(managed && m_windowManager.state() == QProcess::Running,
+             qPrintable(QStringLiteral("openbox did not manage the decoy window: ") +
+                        QString::fromLocal8Bit(m_windowManager.readAll())));
 }
 
 void ReviewFocusTest::cleanupTestCase()
