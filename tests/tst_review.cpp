@@ -542,8 +542,7 @@ void ReviewTest::programRuns()
         QVERIFY(!run.finished);
     } else {
         QVERIFY2(run.finished, run.errorOutput.constData());
-        QVERIFY2(run.exitCode == exitCode, qPrintable(QStringLiteral("%1 instead of %2: ").arg(run.exitCode).arg(exitCode) +
-                                                      QString::fromLocal8Bit(run.errorOutput)));
+        QVERIFY2(run.exitCode == exitCode, qPrintable(run.outcome()));
     }
     QCOMPARE(entriesOf(cwd), sorted(topLevel));
     QVERIFY2(rootLeftovers().isEmpty(), qPrintable(rootLeftovers().join(QLatin1Char(' '))));

@@ -430,8 +430,7 @@ void SelfTestTest::screenshotPastAFileLimit()
     const ProgramRun run = runProgramWithFileLimit(arguments, bytes + limit);
     SKIP_UNLESS_SET_UP(run);
     QVERIFY2(run.finished, run.errorOutput.constData());
-    QVERIFY2(run.exitCode == exitCode, qPrintable(QStringLiteral("%1 instead of %2: ").arg(run.exitCode).arg(exitCode) +
-                                                  QString::fromLocal8Bit(run.errorOutput)));
+    QVERIFY2(run.exitCode == exitCode, qPrintable(run.outcome()));
     if (exitCode == 0) {
         QCOMPARE(entries(run.folder), QStringList{kFirstScreenshot});
         QCOMPARE(incompletePng(run.path(kFirstScreenshot), QSize(960, 640)), QString());

@@ -238,7 +238,7 @@ ProgramRun runProgramOnSmallDisk(const QStringList &arguments, int kilobytes, co
         run.setupProblem.clear();
         runWrapped(&run, way, script,
                    {made, disk, run.folder, seedFolder, QString::number(kilobytes)}, arguments, environment);
-        if (run.setupProblem.isEmpty() || !run.finished)
+        if (run.setupProblem.isEmpty())
             return run;
         if (QFileInfo::exists(made)) {
             run.setupProblem = QStringLiteral("what the disk held could not be copied out: ") + run.setupProblem;

@@ -78,6 +78,11 @@ struct ProgramRun
     std::shared_ptr<QTemporaryDir> keep;
 
     QString path(const QString &name) const { return folder + QLatin1Char('/') + name; }
+    // The exit code with what the program printed, for a failure message.
+    QString outcome() const
+    {
+        return QStringLiteral("exit code %1: ").arg(exitCode) + QString::fromLocal8Bit(errorOutput);
+    }
 };
 
 // Runs the program with the arguments in a fresh temporary folder (or in
