@@ -7,7 +7,6 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -131,7 +130,9 @@ int runSelfTest(DemoWindow *window, Ui_Updater *form, QTimer *progressTimer, boo
     }
     report.insert(QStringLiteral("animated_pixels"), animatedPixels);
     report.insert(QStringLiteral("alpha_changes"), alphaChanges);
-    b.save(QStringLiteral("animation_frame_b.png"));
+    // The frame and the report are best effort, whole or absent: a frame
+    // that cannot be saved changes none of the checks that follow it.
+    saveImageFile(b, QStringLiteral("animation_frame_b.png"), QIODevice::Truncate);
 
     const bool ordered = buttonsOrderedAndEnabled(form);
     report.insert(QStringLiteral("five_ordered_enabled_buttons"), ordered);
@@ -146,9 +147,7 @@ int runSelfTest(DemoWindow *window, Ui_Updater *form, QTimer *progressTimer, boo
     const bool passed = animatedPixels > 100 && alphaChanges == 0 && ordered && exclusive && toggles && drags && icon;
     report.insert(QStringLiteral("passed"), passed);
 
-    QFile file(QStringLiteral("verification.json"));
-    if (file.open(QIODevice::WriteOnly))
-        file.write(QJsonDocument(report).toJson(QJsonDocument::Indented));
-
+    writeWholeFile(QStringLiteral("verification.json"), QJsonDocument(report).toJson(QJsonDocument::Indented),
+                   QIODevice::Truncate);
     return passed ? SelfTestPassed : CheckFailed;
 }

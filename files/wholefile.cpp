@@ -7,11 +7,17 @@
 #include <QImage>
 #include <QImageWriter>
 
-bool writeAndClose(QFile *file, const QByteArray &bytes)
+bool writeWholeFile(const QString &path, const QByteArray &bytes, QIODevice::OpenMode mode)
 {
-    const bool written = file->write(bytes) == bytes.size() && file->flush();
-    file->close();
-    return written && file->error() == QFileDevice::NoError;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | mode))
+        return false;
+    const bool written = file.write(bytes) == bytes.size() && file.flush();
+    file.close();
+    if (written && file.error() == QFileDevice::NoError)
+        return true;
+    file.remove();
+    return false;
 }
 
 bool saveImageFile(const QImage &image, const QString &path, QIODevice::OpenMode mode)
@@ -21,12 +27,5 @@ bool saveImageFile(const QImage &image, const QString &path, QIODevice::OpenMode
     buffer.open(QIODevice::WriteOnly);
     if (!QImageWriter(&buffer, QFileInfo(path).suffix().toLatin1()).write(image))
         return false;
-
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | mode))
-        return false;
-    if (writeAndClose(&file, encoded))
-        return true;
-    file.remove();
-    return false;
+    return writeWholeFile(path, encoded, mode);
 }

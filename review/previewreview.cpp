@@ -22,23 +22,19 @@ constexpr int kSettleMs = 900;
 
 enum ReviewExit { ReviewPassed = 0, FrameNotSaved = 3, ReportNotWritten = 4 };
 
-// An empty value counts as unset: taken verbatim it would put every file
-// into the filesystem's root.
+// The folder that was named, or an empty string when its name cannot be
+// held. An empty value counts as unset: taken verbatim it would put every
+// file into the filesystem's root. A name whose bytes do not survive the
+// decoding would send the files to a folder of another name. The default is
+// relative, so that it resolves in the current folder without ever being
+// decoded, and fails in a removed one instead of landing in the root.
 QString reviewFolder()
 {
-    const QString configured = QString::fromLocal8Bit(qgetenv("KELDOCS_REVIEW_OUTPUT"));
-    if (!configured.isEmpty())
-        return configured;
-    return QDir::currentPath() + QStringLiteral("/keldocs-review");
-}
-
-bool writeReport(const QString &path, const QJsonObject &report)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    // A short write or a failed flush leaves a corrupt report: not a success.
-    return writeAndClose(&file, QJsonDocument(report).toJson(QJsonDocument::Indented));
+    const QByteArray configured = qgetenv("KELDOCS_REVIEW_OUTPUT");
+    if (configured.isEmpty())
+        return QStringLiteral("keldocs-review");
+    const QString decoded = QFile::decodeName(configured);
+    return QFile::encodeName(decoded) == configured ? decoded : QString();
 }
 
 } // namespace
@@ -62,7 +58,8 @@ KeldocsPreviewReview::KeldocsPreviewReview(QWidget *window)
     , m_outputDir(reviewFolder())
     , m_frameCount(0)
 {
-    QDir().mkpath(m_outputDir);
+    if (!m_outputDir.isEmpty())
+        QDir().mkpath(m_outputDir);
     connect(&m_captureTimer, &QTimer::timeout, this, [this] { captureFrame(); });
     QTimer::singleShot(kSettleMs, this, [this] { startReview(); });
 }
@@ -84,7 +81,8 @@ void KeldocsPreviewReview::captureFrame()
 {
     const QImage frame = m_window->grab().toImage().convertToFormat(QImage::Format_ARGB32);
     const QString name = m_outputDir + QStringLiteral("/frame-%1.png").arg(m_frameCount, 3, 10, QLatin1Char('0'));
-    if (!saveImageFile(frame, name, QIODevice::Truncate)) {
+    // A folder that cannot be named gets nothing, as one that cannot be made.
+    if (m_outputDir.isEmpty() || !saveImageFile(frame, name, QIODevice::Truncate)) {
         QCoreApplication::exit(FrameNotSaved);
         return;
     }
@@ -121,6 +119,8 @@ void KeldocsPreviewReview::captureFrame()
         saveImageFile(icon.pixmap(QSize(64, 64), QIcon::Normal, QIcon::Off).toImage(),
                       m_outputDir + QStringLiteral("/window-icon.png"), QIODevice::Truncate);
 
-    const bool written = writeReport(m_outputDir + QStringLiteral("/runtime.json"), m_report);
+    // A short write or a failed flush leaves a corrupt report: not a success.
+    const bool written = writeWholeFile(m_outputDir + QStringLiteral("/runtime.json"),
+                                        QJsonDocument(m_report).toJson(QJsonDocument::Indented), QIODevice::Truncate);
     QCoreApplication::exit(written ? ReviewPassed : ReportNotWritten);
 }

@@ -276,11 +276,9 @@ void RealInputTest::initTestCase()
 
 void RealInputTest::programFollowsRealDragAndExits()
 {
-    QTemporaryDir folder;
     QProcess program;
-    program.setWorkingDirectory(folder.path());
-    program.start(QStringLiteral(PREVIEW_BINARY), QStringList());
-    QVERIFY(program.waitForStarted(10000));
+    ProgramRun run;
+    QVERIFY(startProgram(&program, {}, &run));
 
     const ToolRun search = xdotool({QStringLiteral("search"), QStringLiteral("--sync"),
                                     QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),

@@ -19,6 +19,9 @@
 #include <algorithm>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 const char kVariable[] = "KELDOCS_REVIEW_OUTPUT";
@@ -26,14 +29,6 @@ const char kVariable[] = "KELDOCS_REVIEW_OUTPUT";
 QString frameName(int index)
 {
     return QStringLiteral("frame-%1.png").arg(index, 3, 10, QLatin1Char('0'));
-}
-
-QStringList entriesOf(const QString &folder)
-{
-    QStringList entries =
-        QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden);
-    entries.sort();
-    return entries;
 }
 
 QStringList sorted(QStringList list)
@@ -59,17 +54,27 @@ QList<KeldocsPreviewReview *> recordersOf(QObject *window)
     return found;
 }
 
-// Root paths that an empty folder string would have produced.
+// Root paths that an empty folder string, or an empty current folder before
+// the default name, would have produced.
 QStringList rootLeftovers()
 {
     QStringList found;
     for (const QString &name : {QStringLiteral("/frame-000.png"), QStringLiteral("/snapshot.png"),
-                                QStringLiteral("/runtime.json"), QStringLiteral("/window-icon.png")}) {
+                                QStringLiteral("/runtime.json"), QStringLiteral("/window-icon.png"),
+                                QStringLiteral("/keldocs-review")}) {
         if (QFileInfo(name).exists() || QFileInfo(name).isSymLink())
             found << name;
     }
     return found;
 }
+
+// Removes the folder and everything in it with rm, which, unlike QDir, also
+// reaches names that Qt cannot hold.
+struct RemovedByRm
+{
+    QString folder;
+    ~RemovedByRm() { runTool(QStringLiteral("rm"), {QStringLiteral("-rf"), QStringLiteral("--"), folder}); }
+};
 
 // The keys of runtime.json with the JSON type each must have.
 const QList<QPair<QString, QJsonValue::Type>> &reportMembers()
@@ -151,6 +156,8 @@ private slots:
     void nearlyFullDisk();
     void framePastAFileLimit_data();
     void framePastAFileLimit();
+    void fileCutShort_data();
+    void fileCutShort();
 
     void cleanup();
 
@@ -166,21 +173,25 @@ void ReviewTest::cleanup()
 
 void ReviewTest::reviewFolder_data()
 {
-    QTest::addColumn<QString>("variable");
+    QTest::addColumn<QByteArray>("variable");
     QTest::addColumn<QString>("expected");
 
-    // "{cwd}" stands for the current directory of the test.
-    QTest::newRow("unset") << QString() << QStringLiteral("{cwd}/keldocs-review");
-    QTest::newRow("empty is treated as unset") << QStringLiteral("") << QStringLiteral("{cwd}/keldocs-review");
-    QTest::newRow("relative") << QStringLiteral("out/review") << QStringLiteral("out/review");
-    QTest::newRow("trailing separator kept") << QStringLiteral("out/review/") << QStringLiteral("out/review/");
-    QTest::newRow("blanks kept") << QStringLiteral(" out ") << QStringLiteral(" out ");
-    QTest::newRow("absolute") << QStringLiteral("{cwd}/elsewhere/deep") << QStringLiteral("{cwd}/elsewhere/deep");
+    // "{cwd}" stands for the current directory of the test. The default
+    // folder stays relative, so that it is never decoded. An empty
+    // expectation: no folder can be named, and none is made.
+    QTest::newRow("unset") << QByteArray() << QStringLiteral("keldocs-review");
+    QTest::newRow("empty is treated as unset") << QByteArray("") << QStringLiteral("keldocs-review");
+    QTest::newRow("relative") << QByteArray("out/review") << QStringLiteral("out/review");
+    QTest::newRow("trailing separator kept") << QByteArray("out/review/") << QStringLiteral("out/review/");
+    QTest::newRow("blanks kept") << QByteArray(" out ") << QStringLiteral(" out ");
+    QTest::newRow("absolute") << QByteArray("{cwd}/elsewhere/deep") << QStringLiteral("{cwd}/elsewhere/deep");
+    QTest::newRow("not UTF-8") << QByteArray("{cwd}/out\xfe") << QString();
+    QTest::newRow("UTF-8 kept") << QByteArray("{cwd}/\xc3\xa2m") << QStringLiteral("{cwd}/\u00e2m");
 }
 
 void ReviewTest::reviewFolder()
 {
-    QFETCH(QString, variable);
+    QFETCH(QByteArray, variable);
     QFETCH(QString, expected);
 
     QTemporaryDir directory;
@@ -189,14 +200,17 @@ void ReviewTest::reviewFolder()
     if (variable.isNull())
         qunsetenv(kVariable);
     else
-        qputenv(kVariable, variable.replace(QStringLiteral("{cwd}"), cwd).toLocal8Bit());
+        qputenv(kVariable, variable.replace("{cwd}", QFile::encodeName(cwd)));
     expected.replace(QStringLiteral("{cwd}"), cwd);
 
     QWidget window;
     KeldocsPreviewReview review(&window);
     QCOMPARE(review.parent(), &window);
     QCOMPARE(review.outputDir(), expected);
-    QVERIFY(QFileInfo(expected).isDir());
+    if (expected.isEmpty())
+        QCOMPARE(entries(cwd), QStringList());
+    else
+        QVERIFY(QFileInfo(expected).isDir());
     QVERIFY(rootLeftovers().isEmpty());
 }
 
@@ -433,7 +447,9 @@ void ReviewTest::reportReadsStrictly()
 void ReviewTest::programRuns_data()
 {
     QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<QString>("variable");
+    QTest::addColumn<QByteArray>("variable");
+    QTest::addColumn<QByteArray>("current");
+    QTest::addColumn<bool>("removed");
     QTest::addColumn<QStringList>("folders");
     QTest::addColumn<QStringList>("files");
     QTest::addColumn<QString>("fullDiskLink");
@@ -444,69 +460,93 @@ void ReviewTest::programRuns_data()
     QTest::addColumn<bool>("report");
     QTest::addColumn<QStringList>("topLevel");
 
-    // variable: null is unset, "{cwd}" the run's folder. folders, files and
-    // fullDiskLink are made in the run's folder beforehand. exitCode -1: still
-    // running when stopped. reviewFolder is relative to the run's folder.
+    // variable: its bytes, null when unset, "{cwd}" the temporary folder.
+    // current: the folder the run stands in, made in the temporary folder
+    // (empty: the temporary folder itself), and removed before the run when
+    // removed is true. folders, files and fullDiskLink are made in the
+    // current folder beforehand, and reviewFolder is relative to it. exitCode
+    // -1: still running when stopped. topLevel: the temporary folder's
+    // entries afterwards, as entries() shows them.
     const QStringList review{QStringLiteral("--keldocs-review")};
-    const QString out = QStringLiteral("{cwd}/out");
+    const QByteArray out("{cwd}/out");
+    const QByteArray here;
     const QString defaultFolder = QStringLiteral("keldocs-review");
     const QStringList none;
 
-    QTest::newRow("option absent") << QStringList() << QString() << none << none << QString() << -1 << QString()
-                                   << 0 << false << false << none;
-    QTest::newRow("option with a suffix") << QStringList{QStringLiteral("--keldocs-reviewx")} << QString() << none
-                                          << none << QString() << -1 << QString() << 0 << false << false << none;
-    QTest::newRow("option in another case") << QStringList{QStringLiteral("--Keldocs-review")} << QString() << none
-                                            << none << QString() << -1 << QString() << 0 << false << false << none;
-    QTest::newRow("variable unset") << review << QString() << none << none << QString() << 0 << defaultFolder << 24
-                                    << true << true << QStringList{defaultFolder};
-    QTest::newRow("variable empty") << review << QStringLiteral("") << none << none << QString() << 0
+    QTest::newRow("option absent") << QStringList() << QByteArray() << here << false << none << none << QString()
+                                   << -1 << QString() << 0 << false << false << none;
+    QTest::newRow("option with a suffix") << QStringList{QStringLiteral("--keldocs-reviewx")} << QByteArray() << here
+                                          << false << none << none << QString() << -1 << QString() << 0 << false
+                                          << false << none;
+    QTest::newRow("option in another case") << QStringList{QStringLiteral("--Keldocs-review")} << QByteArray()
+                                            << here << false << none << none << QString() << -1 << QString() << 0
+                                            << false << false << none;
+    QTest::newRow("variable unset") << review << QByteArray() << here << false << none << none << QString() << 0
+                                    << defaultFolder << 24 << true << true << QStringList{defaultFolder};
+    QTest::newRow("variable empty") << review << QByteArray("") << here << false << none << none << QString() << 0
                                     << defaultFolder << 24 << true << true << QStringList{defaultFolder};
     QTest::newRow("variable relative, option not first")
-        << QStringList{QStringLiteral("extra"), QStringLiteral("--keldocs-review")} << QStringLiteral("out/review")
-        << none << none << QString() << 0 << QStringLiteral("out/review") << 24 << true << true
+        << QStringList{QStringLiteral("extra"), QStringLiteral("--keldocs-review")} << QByteArray("out/review")
+        << here << false << none << none << QString() << 0 << QStringLiteral("out/review") << 24 << true << true
         << QStringList{QStringLiteral("out")};
     QTest::newRow("folder under a regular file")
-        << review << QStringLiteral("{cwd}/blocker/review") << none << QStringList{QStringLiteral("blocker")}
-        << QString() << 3 << QString() << 0 << false << false << QStringList{QStringLiteral("blocker")};
-    QTest::newRow("first frame fails") << review << out << QStringList{QStringLiteral("out/frame-000.png")} << none
-                                       << QString() << 3 << QStringLiteral("out") << 0 << false << false
+        << review << QByteArray("{cwd}/blocker/review") << here << false << none
+        << QStringList{QStringLiteral("blocker")} << QString() << 3 << QString() << 0 << false << false
+        << QStringList{QStringLiteral("blocker")};
+    QTest::newRow("first frame fails") << review << out << here << false
+                                       << QStringList{QStringLiteral("out/frame-000.png")} << none << QString() << 3
+                                       << QStringLiteral("out") << 0 << false << false
                                        << QStringList{QStringLiteral("out")};
-    QTest::newRow("sixth frame fails") << review << out << QStringList{QStringLiteral("out/frame-005.png")} << none
-                                       << QString() << 3 << QStringLiteral("out") << 5 << false << false
+    QTest::newRow("sixth frame fails") << review << out << here << false
+                                       << QStringList{QStringLiteral("out/frame-005.png")} << none << QString() << 3
+                                       << QStringLiteral("out") << 5 << false << false
                                        << QStringList{QStringLiteral("out")};
-    QTest::newRow("last frame fails") << review << out << QStringList{QStringLiteral("out/frame-023.png")} << none
-                                      << QString() << 3 << QStringLiteral("out") << 23 << false << false
+    QTest::newRow("last frame fails") << review << out << here << false
+                                      << QStringList{QStringLiteral("out/frame-023.png")} << none << QString() << 3
+                                      << QStringLiteral("out") << 23 << false << false
                                       << QStringList{QStringLiteral("out")};
-    QTest::newRow("report is a folder") << review << out << QStringList{QStringLiteral("out/runtime.json")} << none
-                                        << QString() << 4 << QStringLiteral("out") << 24 << true << false
+    QTest::newRow("report is a folder") << review << out << here << false
+                                        << QStringList{QStringLiteral("out/runtime.json")} << none << QString() << 4
+                                        << QStringLiteral("out") << 24 << true << false
                                         << QStringList{QStringLiteral("out")};
-    QTest::newRow("report on a full disk") << review << out << QStringList{QStringLiteral("out")} << none
-                                           << QStringLiteral("out/runtime.json") << 4 << QStringLiteral("out") << 24
-                                           << true << false << QStringList{QStringLiteral("out")};
+    QTest::newRow("report on a full disk") << review << out << here << false << QStringList{QStringLiteral("out")}
+                                           << none << QStringLiteral("out/runtime.json") << 4
+                                           << QStringLiteral("out") << 24 << true << false
+                                           << QStringList{QStringLiteral("out")};
     QTest::newRow("folder of an earlier run")
-        << review << out << none
+        << review << out << here << false << none
         << QStringList{QStringLiteral("out/frame-000.png"), QStringLiteral("out/frame-023.png"),
                        QStringLiteral("out/frame-024.png"), QStringLiteral("out/snapshot.png"),
                        QStringLiteral("out/window-icon.png"), QStringLiteral("out/runtime.json"),
                        QStringLiteral("out/notes.txt")}
         << QString() << 0 << QStringLiteral("out") << 24 << true << true << QStringList{QStringLiteral("out")};
+    // Names that Qt cannot hold: the files go where they were named, or
+    // nowhere. A removed folder has no name at all, and \xfe is no UTF-8.
+    QTest::newRow("current folder removed") << review << QByteArray() << QByteArray("gone") << true << none << none
+                                            << QString() << 3 << QString() << 0 << false << false << none;
+    QTest::newRow("variable not UTF-8") << review << QByteArray("{cwd}/out\xfe") << here << false << none << none
+                                        << QString() << 3 << QString() << 0 << false << false << none;
+    QTest::newRow("current folder not UTF-8") << review << QByteArray() << QByteArray("a\xfe") << false << none
+                                              << none << QString() << 0 << defaultFolder << 24 << true << true
+                                              << QStringList{QStringLiteral("a\\xfe")};
     QTest::newRow("with --verify") << QStringList{QStringLiteral("--keldocs-review"), QStringLiteral("--verify")}
-                                   << QString() << none << none << QString() << 0 << defaultFolder << 0 << false
-                                   << false
+                                   << QByteArray() << here << false << none << none << QString() << 0
+                                   << defaultFolder << 0 << false << false
                                    << QStringList{defaultFolder, QStringLiteral("VELMORA_KESTRINE_demo_ver_1.png"),
                                                   QStringLiteral("animation_frame_b.png"),
                                                   QStringLiteral("verification.json")};
     QTest::newRow("with --snapshot") << QStringList{QStringLiteral("--snapshot"), QStringLiteral("--keldocs-review")}
-                                     << QString() << none << none << QString() << 0 << defaultFolder << 0 << false
-                                     << false
+                                     << QByteArray() << here << false << none << none << QString() << 0
+                                     << defaultFolder << 0 << false << false
                                      << QStringList{defaultFolder, QStringLiteral("VELMORA_KESTRINE_demo_ver_1.png")};
 }
 
 void ReviewTest::programRuns()
 {
     QFETCH(QStringList, arguments);
-    QFETCH(QString, variable);
+    QFETCH(QByteArray, variable);
+    QFETCH(QByteArray, current);
+    QFETCH(bool, removed);
     QFETCH(QStringList, folders);
     QFETCH(QStringList, files);
     QFETCH(QString, fullDiskLink);
@@ -520,22 +560,36 @@ void ReviewTest::programRuns()
     QVERIFY2(rootLeftovers().isEmpty(), qPrintable(rootLeftovers().join(QLatin1Char(' '))));
     QTemporaryDir directory;
     const QString cwd = directory.path();
+    // QDir cannot remove what it cannot name.
+    const RemovedByRm removal{cwd};
+
+    // The run inherits this process's current folder, which may have no
+    // name that Qt can hold; what follows is relative to it.
+    QByteArray standing = QFile::encodeName(cwd);
+    if (!current.isEmpty()) {
+        standing += '/' + current;
+        QVERIFY(::mkdir(standing.constData(), 0700) == 0);
+    }
+    QVERIFY(::chdir(standing.constData()) == 0);
+    if (removed)
+        QVERIFY(::rmdir(standing.constData()) == 0);
     for (const QString &folder : folders)
-        QVERIFY(QDir(cwd).mkpath(folder));
+        QVERIFY(QDir().mkpath(folder));
     for (const QString &name : files) {
-        QVERIFY(QDir(cwd).mkpath(QFileInfo(name).path()));
-        QFile file(cwd + QLatin1Char('/') + name);
+        QVERIFY(QDir().mkpath(QFileInfo(name).path()));
+        QFile file(name);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(staleContent(name));
     }
     if (!fullDiskLink.isEmpty())
-        QVERIFY(QFile::link(QStringLiteral("/dev/full"), cwd + QLatin1Char('/') + fullDiskLink));
+        QVERIFY(QFile::link(QStringLiteral("/dev/full"), fullDiskLink));
+    if (variable.isNull())
+        qunsetenv(kVariable);
+    else
+        qputenv(kVariable, variable.replace("{cwd}", QFile::encodeName(cwd)));
 
-    QMap<QString, QString> environment;
-    environment.insert(QString::fromLatin1(kVariable),
-                       variable.isNull() ? QString() : QString(variable).replace(QStringLiteral("{cwd}"), cwd));
     // A normal run never ends by itself: give it time to start a review.
-    const ProgramRun run = runProgram(arguments, environment, cwd, exitCode < 0 ? 3000 : 60000);
+    const ProgramRun run = runProgram(arguments, {}, QStringLiteral("."), exitCode < 0 ? 3000 : 60000);
 
     QVERIFY2(run.started, run.errorOutput.constData());
     if (exitCode < 0) {
@@ -544,12 +598,11 @@ void ReviewTest::programRuns()
         QVERIFY2(run.finished, run.errorOutput.constData());
         QVERIFY2(run.exitCode == exitCode, qPrintable(run.outcome()));
     }
-    QCOMPARE(entriesOf(cwd), sorted(topLevel));
+    QCOMPARE(entries(cwd), sorted(topLevel));
     QVERIFY2(rootLeftovers().isEmpty(), qPrintable(rootLeftovers().join(QLatin1Char(' '))));
     if (reviewFolder.isEmpty())
         return;
 
-    const QString folder = cwd + QLatin1Char('/') + reviewFolder;
     QStringList written;
     for (int index = 0; index < frames; ++index)
         written << frameName(index);
@@ -560,35 +613,39 @@ void ReviewTest::programRuns()
     if (report)
         written << QStringLiteral("runtime.json");
 
+    // A report that could not be written whole goes, even as a link: what
+    // the link pointed at stays.
     QStringList expected = written;
-    for (const QString &path : folders + files + QStringList{fullDiskLink}) {
+    for (const QString &path : folders + files) {
         const QString prefix = reviewFolder + QLatin1Char('/');
         if (path.startsWith(prefix) && !expected.contains(path.mid(prefix.size())))
             expected << path.mid(prefix.size());
     }
-    QCOMPARE(entriesOf(folder), sorted(expected));
+    QCOMPARE(entries(reviewFolder), sorted(expected));
 
     for (const QString &name : qAsConst(written)) {
-        const QString path = folder + QLatin1Char('/') + name;
+        const QString path = reviewFolder + QLatin1Char('/') + name;
         QVERIFY2(QFileInfo(path).isFile(), qPrintable(name));
         if (name.endsWith(QLatin1String(".png")))
             QVERIFY2(!QImage(path).isNull(), qPrintable(name));
     }
     for (const QString &path : folders)
-        QVERIFY(QFileInfo(cwd + QLatin1Char('/') + path).isDir());
-    if (!fullDiskLink.isEmpty())
-        QCOMPARE(QFileInfo(cwd + QLatin1Char('/') + fullDiskLink).symLinkTarget(), QStringLiteral("/dev/full"));
+        QVERIFY(QFileInfo(path).isDir());
+    if (!fullDiskLink.isEmpty()) {
+        QVERIFY(!QFileInfo(fullDiskLink).isSymLink());
+        QVERIFY(QFileInfo(QStringLiteral("/dev/full")).exists());
+    }
 
     // Entries the run writes are replaced; all others are left as they were.
     for (const QString &path : files) {
-        QFile file(cwd + QLatin1Char('/') + path);
+        QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const bool replaced = written.contains(QFileInfo(path).fileName());
         QCOMPARE(file.readAll() != staleContent(path), replaced);
     }
     if (report) {
         QString problem;
-        const QJsonObject object = readReport(folder + QStringLiteral("/runtime.json"), &problem);
+        const QJsonObject object = readReport(reviewFolder + QStringLiteral("/runtime.json"), &problem);
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
         QCOMPARE(object.value(QStringLiteral("frames")), QJsonValue(24));
     }
@@ -659,32 +716,37 @@ void ReviewTest::nearlyFullDisk_data()
 {
     QTest::addColumn<int>("kilobytes");
     QTest::addColumn<int>("exitCode");
+    QTest::addColumn<int>("frames"); // the frames left; -1: any number
+    QTest::addColumn<bool>("snapshot"); // whether snapshot.png is left, where frames is not -1
 
     // A frame takes about 330 KiB, and the first one twice, with the
     // snapshot: the disk runs out before, at or after a few frames.
-    QTest::newRow("not even one frame") << 200 << 3;
-    QTest::newRow("inside the snapshot") << 500 << 3;
-    QTest::newRow("a frame or two") << 1200 << 3;
-    QTest::newRow("several frames") << 3000 << 3;
-    QTest::newRow("room for the whole run") << 20000 << 0;
+    QTest::newRow("not even one frame") << 200 << 3 << 0 << false;
+    QTest::newRow("inside the snapshot") << 500 << 3 << 1 << false;
+    QTest::newRow("a frame or two") << 1200 << 3 << -1 << false;
+    QTest::newRow("several frames") << 3000 << 3 << -1 << false;
+    QTest::newRow("room for the whole run") << 20000 << 0 << 24 << true;
 }
 
 void ReviewTest::nearlyFullDisk()
 {
     QFETCH(int, kilobytes);
     QFETCH(int, exitCode);
+    QFETCH(int, frames);
+    QFETCH(bool, snapshot);
 
     QMap<QString, QString> environment;
     environment.insert(QString::fromLatin1(kVariable), QString());
     const ProgramRun run = runProgramOnSmallDisk({QStringLiteral("--keldocs-review")}, kilobytes, QString(),
                                                  environment);
-    SKIP_UNLESS_SET_UP(run);
+    REQUIRE_SET_UP(run);
     QVERIFY2(run.finished, run.errorOutput.constData());
     QCOMPARE(run.exitCode, exitCode);
     const QString folder = run.path(QStringLiteral("keldocs-review"));
 
     // The snapshot and the icon image are best effort, but whole or absent.
-    QStringList left = entriesOf(folder);
+    QStringList left = entries(folder);
+    const bool snapshotLeft = left.contains(QStringLiteral("snapshot.png"));
     if (left.removeOne(QStringLiteral("snapshot.png"))) {
         QVERIFY(left.contains(frameName(0)));
         const QString problem = incompletePng(folder + QStringLiteral("/snapshot.png"), QSize(960, 640));
@@ -697,20 +759,25 @@ void ReviewTest::nearlyFullDisk()
 
     // Every frame that is there is whole, and they run from the first on
     // without a gap: the one that failed left nothing behind.
-    int frames = 0;
-    while (left.removeOne(frameName(frames))) {
-        const QString problem = incompletePng(folder + QLatin1Char('/') + frameName(frames), QSize(960, 640));
+    int whole = 0;
+    while (left.removeOne(frameName(whole))) {
+        const QString problem = incompletePng(folder + QLatin1Char('/') + frameName(whole), QSize(960, 640));
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
-        ++frames;
+        ++whole;
+    }
+    // Where the disk ran out, so that a row still tests what its name says
+    // when the sizes of the files move.
+    if (frames >= 0) {
+        QCOMPARE(whole, frames);
+        QCOMPARE(snapshotLeft, snapshot);
     }
     if (exitCode == 0) {
-        QCOMPARE(frames, 24);
         QCOMPARE(left, sorted({QStringLiteral("runtime.json"), QStringLiteral("window-icon.png")}));
         QString problem;
         readReport(folder + QStringLiteral("/runtime.json"), &problem);
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
     } else {
-        QVERIFY(frames < 24);
+        QVERIFY(whole < 24);
         QCOMPARE(left, QStringList());
     }
 }
@@ -736,19 +803,69 @@ void ReviewTest::framePastAFileLimit()
     QMap<QString, QString> environment;
     environment.insert(QString::fromLatin1(kVariable), QString());
     const ProgramRun run = runProgramWithFileLimit({QStringLiteral("--keldocs-review")}, kilobytes * 1024, environment);
-    SKIP_UNLESS_SET_UP(run);
+    REQUIRE_SET_UP(run);
     QVERIFY2(run.finished, run.errorOutput.constData());
     QCOMPARE(run.exitCode, exitCode);
     const QString folder = run.path(QStringLiteral("keldocs-review"));
     if (exitCode == 0) {
-        QCOMPARE(entriesOf(folder).size(), 27);
+        QCOMPARE(entries(folder).size(), 27);
         for (const QString &name : {frameName(0), frameName(23), QStringLiteral("snapshot.png")}) {
             const QString problem = incompletePng(folder + QLatin1Char('/') + name, QSize(960, 640));
             QVERIFY2(problem.isEmpty(), qPrintable(problem));
         }
     } else {
         // The first frame failed and nothing of it is left.
-        QCOMPARE(entriesOf(folder), QStringList());
+        QCOMPARE(entries(folder), QStringList());
+    }
+}
+
+void ReviewTest::fileCutShort_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("bytes"); // where the file is full
+    QTest::addColumn<int>("exitCode");
+
+    // Each runs out inside the file, as a disk that fills up would: a write
+    // cut short, then one that fails.
+    QTest::newRow("snapshot") << QStringLiteral("snapshot.png") << 64 * 1024 << 0;
+    QTest::newRow("icon image") << QStringLiteral("window-icon.png") << 1024 << 0;
+    QTest::newRow("report") << QStringLiteral("runtime.json") << 100 << 4;
+}
+
+// One file full, on any machine: the snapshot and the icon image are best
+// effort, the report decides the code, and none of them is left cut short.
+void ReviewTest::fileCutShort()
+{
+    QFETCH(QString, name);
+    QFETCH(int, bytes);
+    QFETCH(int, exitCode);
+
+    QMap<QString, QString> environment;
+    environment.insert(QString::fromLatin1(kVariable), QString());
+    const ProgramRun run = runProgramWithFullFile({QStringLiteral("--keldocs-review")}, name, bytes, environment);
+    REQUIRE_SET_UP(run);
+    QVERIFY2(run.finished, run.errorOutput.constData());
+    QVERIFY2(run.exitCode == exitCode, qPrintable(run.outcome()));
+
+    const QString folder = run.path(QStringLiteral("keldocs-review"));
+    QStringList expected{QStringLiteral("snapshot.png"), QStringLiteral("window-icon.png"),
+                         QStringLiteral("runtime.json")};
+    for (int index = 0; index < 24; ++index)
+        expected << frameName(index);
+    expected.removeOne(name);
+    QCOMPARE(entries(folder), sorted(expected));
+    for (const QString &image : {frameName(0), frameName(23), QStringLiteral("snapshot.png"),
+                                 QStringLiteral("window-icon.png")}) {
+        if (image == name)
+            continue;
+        const QSize size = image == QLatin1String("window-icon.png") ? QSize(64, 64) : QSize(960, 640);
+        const QString problem = incompletePng(folder + QLatin1Char('/') + image, size);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    }
+    if (expected.contains(QStringLiteral("runtime.json"))) {
+        QString problem;
+        readReport(folder + QStringLiteral("/runtime.json"), &problem);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
     }
 }
 

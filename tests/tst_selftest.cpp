@@ -43,12 +43,6 @@ QString screenshotName(int n)
     return QStringLiteral("VELMORA_KESTRINE_demo_ver_%1.png").arg(n);
 }
 
-QStringList entries(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden,
-                                  QDir::Name);
-}
-
 QByteArray readAll(const QString &path)
 {
     QFile file(path);
@@ -66,14 +60,48 @@ QJsonObject readReport(const QString &path)
     return QJsonDocument::fromJson(readAll(path)).object();
 }
 
-// The size of a screenshot as a plain run writes it.
+// The size of a file as a plain --verify run writes it: the screenshot and
+// the background frame are the same bytes on every run.
+qint64 writtenBytes(const QString &name)
+{
+    static const ProgramRun run = runProgram({QStringLiteral("--verify")});
+    return run.exitCode == 0 ? QFileInfo(run.path(name)).size() : -1;
+}
+
 qint64 screenshotBytes()
 {
-    static const qint64 bytes = [] {
-        const ProgramRun run = runProgram({QStringLiteral("--snapshot")});
-        return run.exitCode == 0 ? QFileInfo(run.path(kFirstScreenshot)).size() : -1;
-    }();
-    return bytes;
+    return writtenBytes(kFirstScreenshot);
+}
+
+// Empty when the file is a report that strict readers take and that says
+// the checks passed; otherwise what is wrong with it.
+QString reportProblem(const QString &path)
+{
+    QJsonParseError error;
+    const QJsonDocument report = QJsonDocument::fromJson(readAll(path), &error);
+    if (error.error != QJsonParseError::NoError)
+        return path + QStringLiteral(": ") + error.errorString();
+    if (report.object().value(QStringLiteral("passed")) != QJsonValue(true))
+        return path + QStringLiteral(": not passed");
+    return QString();
+}
+
+// The files of a --verify run that are best effort are whole or absent, and
+// nothing else is there but the screenshot.
+QString bestEffortProblem(const ProgramRun &run)
+{
+    const QString frame = run.path(QStringLiteral("animation_frame_b.png"));
+    if (QFileInfo::exists(frame) && !incompletePng(frame, QSize(960, 640)).isEmpty())
+        return incompletePng(frame, QSize(960, 640));
+    const QString report = run.path(QStringLiteral("verification.json"));
+    if (QFileInfo::exists(report) && !reportProblem(report).isEmpty())
+        return reportProblem(report);
+    for (const QString &name : entries(run.folder)) {
+        if (name != kFirstScreenshot && name != QLatin1String("animation_frame_b.png")
+            && name != QLatin1String("verification.json"))
+            return QStringLiteral("left behind: ") + name;
+    }
+    return QString();
 }
 
 // Runs the in-process self-test with a temporary folder as the current
@@ -144,6 +172,8 @@ private slots:
     void nearlyFullDisk();
     void screenshotPastAFileLimit_data();
     void screenshotPastAFileLimit();
+    void bestEffortFileCutShort_data();
+    void bestEffortFileCutShort();
     void imageFileIsWholeOrAbsent_data();
     void imageFileIsWholeOrAbsent();
     void reportAsWritten();
@@ -331,7 +361,7 @@ void SelfTestTest::unsavableScreenshotStopsBeforeTheChecks()
     QVERIFY(writeFile(seed.filePath(QStringLiteral("verification.json")), kEarlierReport));
     QVERIFY(writeFile(seed.filePath(QStringLiteral("animation_frame_b.png")), kEarlierFrame));
     const ProgramRun run = runProgramOnSmallDisk({QStringLiteral("--verify")}, 64, seed.path());
-    SKIP_UNLESS_SET_UP(run);
+    REQUIRE_SET_UP(run);
     QVERIFY2(run.finished, run.errorOutput.constData());
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(entries(run.folder), (QStringList{QStringLiteral("animation_frame_b.png"),
@@ -358,32 +388,40 @@ void SelfTestTest::nearlyFullDisk_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("spare"); // KiB beyond the whole pages the screenshot needs
+    QTest::addColumn<bool>("frameRoom"); // and beyond those of the background frame too
     QTest::addColumn<int>("exitCode"); // -1: either, as long as 0 means a whole screenshot
 
     const QStringList snapshot{QStringLiteral("--snapshot")};
     const QStringList verify{QStringLiteral("--verify")};
-    QTest::newRow("snapshot, half the room") << snapshot << -160 << 1;
-    QTest::newRow("snapshot, 8 KiB short") << snapshot << -8 << 1;
-    QTest::newRow("snapshot, 4 KiB short") << snapshot << -4 << -1;
-    QTest::newRow("snapshot, just the room") << snapshot << 0 << -1;
-    QTest::newRow("snapshot, 4 KiB spare") << snapshot << 4 << -1;
-    QTest::newRow("snapshot, ample room") << snapshot << 64 << 0;
-    QTest::newRow("verify, 8 KiB short") << verify << -8 << 1;
-    // The frame and the report are best effort: the code follows the checks.
-    QTest::newRow("verify, room for the screenshot only") << verify << 8 << 0;
+    QTest::newRow("snapshot, half the room") << snapshot << -160 << false << 1;
+    QTest::newRow("snapshot, 8 KiB short") << snapshot << -8 << false << 1;
+    QTest::newRow("snapshot, 4 KiB short") << snapshot << -4 << false << -1;
+    QTest::newRow("snapshot, just the room") << snapshot << 0 << false << -1;
+    QTest::newRow("snapshot, 4 KiB spare") << snapshot << 4 << false << -1;
+    QTest::newRow("snapshot, ample room") << snapshot << 64 << false << 0;
+    QTest::newRow("verify, 8 KiB short") << verify << -8 << false << 1;
+    // The frame and the report are best effort: the code follows the
+    // checks. The disk runs out inside the frame, then inside the report.
+    QTest::newRow("verify, room for the screenshot only") << verify << 8 << false << 0;
+    QTest::newRow("verify, room for the screenshot and 64 KiB") << verify << 64 << false << 0;
+    QTest::newRow("verify, room for the screenshot and 160 KiB") << verify << 160 << false << 0;
+    QTest::newRow("verify, room for the screenshot and the frame") << verify << 0 << true << 0;
 }
 
 void SelfTestTest::nearlyFullDisk()
 {
     QFETCH(QStringList, arguments);
     QFETCH(int, spare);
+    QFETCH(bool, frameRoom);
     QFETCH(int, exitCode);
 
+    const auto pages = [](qint64 bytes) { return int((bytes + 4095) / 4096); };
     const qint64 bytes = screenshotBytes();
-    QVERIFY(bytes > 0);
-    const int kilobytes = int((bytes + 4095) / 4096) * 4 + spare;
+    const qint64 frameBytes = writtenBytes(QStringLiteral("animation_frame_b.png"));
+    QVERIFY(bytes > 0 && frameBytes > 0);
+    const int kilobytes = (pages(bytes) + (frameRoom ? pages(frameBytes) : 0)) * 4 + spare;
     const ProgramRun run = runProgramOnSmallDisk(arguments, kilobytes);
-    SKIP_UNLESS_SET_UP(run);
+    REQUIRE_SET_UP(run);
     QVERIFY2(run.finished, run.errorOutput.constData());
     QVERIFY2(run.exitCode == 0 || run.exitCode == 1, run.errorOutput.constData());
     if (exitCode >= 0)
@@ -391,8 +429,8 @@ void SelfTestTest::nearlyFullDisk()
 
     if (run.exitCode == 0) {
         QCOMPARE(incompletePng(run.path(kFirstScreenshot), QSize(960, 640)), QString());
-        if (arguments == QStringList{QStringLiteral("--verify")})
-            QVERIFY(QFileInfo::exists(run.path(QStringLiteral("verification.json"))));
+        const QString problem = bestEffortProblem(run);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
     } else {
         // Nothing is left under a screenshot's name, and the checks never ran.
         QCOMPARE(entries(run.folder), QStringList());
@@ -428,7 +466,7 @@ void SelfTestTest::screenshotPastAFileLimit()
     const qint64 bytes = screenshotBytes();
     QVERIFY(bytes > 0);
     const ProgramRun run = runProgramWithFileLimit(arguments, bytes + limit);
-    SKIP_UNLESS_SET_UP(run);
+    REQUIRE_SET_UP(run);
     QVERIFY2(run.finished, run.errorOutput.constData());
     QVERIFY2(run.exitCode == exitCode, qPrintable(run.outcome()));
     if (exitCode == 0) {
@@ -438,6 +476,38 @@ void SelfTestTest::screenshotPastAFileLimit()
         // Nothing is left under a screenshot's name, and the checks never ran.
         QCOMPARE(entries(run.folder), QStringList());
     }
+}
+
+void SelfTestTest::bestEffortFileCutShort_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("bytes"); // where the file is full
+
+    // Each runs out inside the file, as a disk that fills up would: a write
+    // cut short, then one that fails.
+    QTest::newRow("background frame") << QStringLiteral("animation_frame_b.png") << 64 * 1024;
+    QTest::newRow("report") << QStringLiteral("verification.json") << 100;
+}
+
+// One file full, on any machine: the frame and the report are best effort,
+// never left cut short, and the code still follows the checks.
+void SelfTestTest::bestEffortFileCutShort()
+{
+    QFETCH(QString, name);
+    QFETCH(int, bytes);
+
+    const ProgramRun run = runProgramWithFullFile({QStringLiteral("--verify")}, name, bytes);
+    REQUIRE_SET_UP(run);
+    QVERIFY2(run.finished, run.errorOutput.constData());
+    QVERIFY2(run.exitCode == 0, qPrintable(run.outcome()));
+    QStringList expected{kFirstScreenshot, QStringLiteral("animation_frame_b.png"),
+                         QStringLiteral("verification.json")};
+    expected.removeOne(name);
+    expected.sort();
+    QCOMPARE(entries(run.folder), expected);
+    QCOMPARE(incompletePng(run.path(kFirstScreenshot), QSize(960, 640)), QString());
+    const QString problem = bestEffortProblem(run);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
 }
 
 void SelfTestTest::imageFileIsWholeOrAbsent_data()

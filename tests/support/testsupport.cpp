@@ -9,9 +9,12 @@
 #include <QJsonArray>
 #include <QProcess>
 #include <QProgressBar>
+#include <QThread>
 
 #include <cstdlib>
 
+#include <dirent.h>
+#include <signal.h>
 #include <unistd.h>
 
 namespace {
@@ -39,14 +42,20 @@ QTemporaryDir &scratch()
 }
 
 // Whether the variable is one a desktop session sets to change how every Qt
-// program looks or which platform theme it loads; the suites' own platform
-// variables, which CTest sets, stay.
+// program looks or which platform theme it loads. Kept: the suites' own
+// platform variables, which CTest sets, those that only show or stop on
+// messages, which a developer sets to look inside a failing run, and the
+// plugin paths of a Qt outside the system's.
 bool isDesktopVariable(const QString &name)
 {
     static const QStringList sessions{QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("XDG_SESSION_DESKTOP"),
                                       QStringLiteral("DESKTOP_SESSION"), QStringLiteral("GNOME_DESKTOP_SESSION_ID"),
                                       QStringLiteral("KDE_FULL_SESSION"), QStringLiteral("KDE_SESSION_VERSION")};
-    if (name == QLatin1String("QT_QPA_PLATFORM") || name == QLatin1String("QT_XCB_GL_INTEGRATION"))
+    static const QStringList kept{QStringLiteral("QT_QPA_PLATFORM"),   QStringLiteral("QT_XCB_GL_INTEGRATION"),
+                                  QStringLiteral("QT_LOGGING_RULES"),  QStringLiteral("QT_MESSAGE_PATTERN"),
+                                  QStringLiteral("QT_DEBUG_PLUGINS"),  QStringLiteral("QT_FATAL_WARNINGS"),
+                                  QStringLiteral("QT_PLUGIN_PATH"),    QStringLiteral("QT_QPA_PLATFORM_PLUGIN_PATH")};
+    if (kept.contains(name))
         return false;
     return name.startsWith(QLatin1String("QT_")) || sessions.contains(name);
 }
@@ -112,6 +121,28 @@ ProgramRun inFreshFolder()
     return run;
 }
 
+// A process that leads a process group of its own, so that a run that
+// overstays can be ended with everything it started: a shell's or
+// xvfb-run's children would outlive their parent, and on a small disk keep
+// its mount namespace alive.
+class GroupLeader : public QProcess
+{
+protected:
+    void setupChildProcess() override { ::setpgid(0, 0); }
+};
+
+// Kills the leader's whole group and waits until none of it is left.
+void endGroup(GroupLeader *process)
+{
+    const pid_t group = pid_t(process->processId());
+    ::kill(-group, SIGKILL);
+    process->waitForFinished();
+    QElapsedTimer clock;
+    clock.start();
+    while (::kill(-group, 0) == 0 && clock.elapsed() < 10000)
+        QThread::msleep(10);
+}
+
 void runCommand(ProgramRun *run, const QString &program, const QStringList &arguments,
                 const QMap<QString, QString> &environment, int timeoutMs)
 {
@@ -123,7 +154,7 @@ void runCommand(ProgramRun *run, const QString &program, const QStringList &argu
             env.insert(it.key(), it.value());
     }
 
-    QProcess process;
+    GroupLeader process;
     process.setProcessEnvironment(env);
     process.setWorkingDirectory(run->folder);
     QElapsedTimer clock;
@@ -137,19 +168,19 @@ void runCommand(ProgramRun *run, const QString &program, const QStringList &argu
     }
     run->finished = process.waitForFinished(timeoutMs);
     run->milliseconds = clock.elapsed();
-    if (!run->finished) {
-        process.kill();
-        process.waitForFinished();
-    }
+    if (!run->finished)
+        endGroup(&process);
     run->exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     run->errorOutput = process.readAllStandardError();
 }
 
 // Runs "launcher... /bin/sh -c script sh STATUS scriptArguments... PROGRAM
-// arguments...". The script prepares the run, runs the program as "$@" and
-// writes its exit code to the file STATUS once everything around it has
-// worked, so that a set-up that failed is never read as the program's code:
-// without that file the run's set-up was not made, and setupProblem says why.
+// arguments...". The script prepares the run and runs the program as "$@".
+// It writes the file STATUS once the set-up stands: the program's exit code
+// when everything around it worked, otherwise what went wrong, so that a
+// set-up that failed is never read as the program's code. Without that file
+// this machine could not make the set-up, and setupProblem says why; with
+// anything but a number in it, failure does.
 void runWrapped(ProgramRun *run, const QStringList &launcher, const QString &script,
                 const QStringList &scriptArguments, const QStringList &arguments,
                 const QMap<QString, QString> &environment)
@@ -163,14 +194,23 @@ void runWrapped(ProgramRun *run, const QStringList &launcher, const QString &scr
     runCommand(run, command.first(), command.mid(1), environment, 60000);
     if (!run->finished)
         return;
+    const QString said = QString::fromLocal8Bit(run->errorOutput).trimmed();
+    run->exitCode = -1;
     QFile file(status);
-    if (file.open(QIODevice::ReadOnly)) {
-        run->exitCode = file.readAll().trimmed().toInt();
+    if (!file.open(QIODevice::ReadOnly)) {
+        run->setupProblem = said.isEmpty() ? command.first() + QStringLiteral(" failed without a word") : said;
         return;
     }
-    run->exitCode = -1;
-    const QString said = QString::fromLocal8Bit(run->errorOutput).trimmed();
-    run->setupProblem = said.isEmpty() ? command.first() + QStringLiteral(" failed without a word") : said;
+    const QByteArray written = file.readAll().trimmed();
+    bool isNumber = false;
+    const int code = written.toInt(&isNumber);
+    if (isNumber) {
+        run->exitCode = code;
+        return;
+    }
+    run->failure = (written.isEmpty() ? QStringLiteral("the run's status file holds no number")
+                                      : QString::fromLocal8Bit(written))
+                   + QStringLiteral("; printed: ") + said;
 }
 
 } // namespace
@@ -202,22 +242,24 @@ ProgramRun runProgramOnSmallDisk(const QStringList &arguments, int kilobytes, co
                                  const QMap<QString, QString> &environment)
 {
     // The disk is a tmpfs in a mount namespace of the run's own, gone with
-    // it: what the program left there is copied out before it goes. MADE
-    // marks that the disk stands, so that a failure before it can be tried
-    // another way.
+    // it: what the program left there is copied out before it goes. Only a
+    // disk that was never made is this machine's doing, and may be tried
+    // another way; what fails once it stands is the test's.
     static const QString script = QStringLiteral(
-        "status=$1; made=$2; disk=$3; out=$4; seed=$5; size=$6; shift 6\n"
+        "status=$1; disk=$2; out=$3; seed=$4; size=$5; shift 5\n"
         "mount -t tmpfs -o size=\"$size\"k tmpfs \"$disk\" || exit\n"
-        "if [ -n \"$seed\" ]; then cp -a \"$seed/.\" \"$disk/\" || exit; fi\n"
-        "cd \"$disk\" || exit\n"
-        ": > \"$made\" || exit\n"
+        "if [ -n \"$seed\" ] && ! cp -a \"$seed/.\" \"$disk/\"; then\n"
+        "    echo \"the seed folder $seed could not be copied onto the disk\" > \"$status\"; exit\n"
+        "fi\n"
+        "cd \"$disk\" || { echo \"the disk could not be entered\" > \"$status\"; exit; }\n"
         "\"$@\"\n"
         "code=$?\n"
-        "cp -a \"$disk/.\" \"$out/\" || exit\n"
+        "if ! cp -a \"$disk/.\" \"$out/\"; then\n"
+        "    echo \"what the disk held could not be copied out; the program ended with $code\" > \"$status\"; exit\n"
+        "fi\n"
         "echo \"$code\" > \"$status\"\n");
 
     ProgramRun run = inFreshFolder();
-    const QString made = run.keep->filePath(QStringLiteral("made"));
     const QString disk = run.keep->filePath(QStringLiteral("disk"));
     run.folder = run.keep->filePath(QStringLiteral("left"));
     QDir().mkpath(disk);
@@ -236,14 +278,10 @@ ProgramRun runProgramOnSmallDisk(const QStringList &arguments, int kilobytes, co
     QStringList refusals;
     for (const QStringList &way : qAsConst(ways)) {
         run.setupProblem.clear();
-        runWrapped(&run, way, script,
-                   {made, disk, run.folder, seedFolder, QString::number(kilobytes)}, arguments, environment);
+        runWrapped(&run, way, script, {disk, run.folder, seedFolder, QString::number(kilobytes)}, arguments,
+                   environment);
         if (run.setupProblem.isEmpty())
             return run;
-        if (QFileInfo::exists(made)) {
-            run.setupProblem = QStringLiteral("what the disk held could not be copied out: ") + run.setupProblem;
-            return run;
-        }
         refusals << way.join(QLatin1Char(' ')) + QStringLiteral(" (") + run.setupProblem + QLatin1Char(')');
     }
     run.setupProblem = QStringLiteral("no private disk can be made here: ") + refusals.join(QStringLiteral("; "));
@@ -266,9 +304,36 @@ ProgramRun runProgramWithFileLimit(const QStringList &arguments, qint64 bytes,
     ProgramRun run = inFreshFolder();
     run.folder = run.keep->filePath(QStringLiteral("work"));
     QDir().mkpath(run.folder);
-    runWrapped(&run, {}, script, {QString::number(bytes / 512)}, arguments, environment);
+    const qint64 blocks = bytes / 512;
+    if (blocks < 1) {
+        // No limit at all, or one that no file, the run's status included,
+        // could be written under.
+        run.failure = QStringLiteral("a limit of %1 bytes (%2 blocks) cuts no file short: it leaves no room at all")
+                          .arg(bytes)
+                          .arg(blocks);
+        return run;
+    }
+    runWrapped(&run, {}, script, {QString::number(blocks)}, arguments, environment);
     if (!run.setupProblem.isEmpty())
         run.setupProblem = QStringLiteral("the file size limit could not be set: ") + run.setupProblem;
+    return run;
+}
+
+ProgramRun runProgramWithFullFile(const QStringList &arguments, const QString &name, qint64 bytes,
+                                  const QMap<QString, QString> &environment)
+{
+    QMap<QString, QString> full = environment;
+    full.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(FULL_AFTER_LIBRARY));
+    full.insert(QStringLiteral("FULL_AFTER_NAME"), name);
+    full.insert(QStringLiteral("FULL_AFTER_BYTES"), QString::number(bytes));
+    // AddressSanitizer wants its runtime first in the list of libraries.
+    const QString sanitizer = qEnvironmentVariable("ASAN_OPTIONS");
+    full.insert(QStringLiteral("ASAN_OPTIONS"),
+                (sanitizer.isEmpty() ? QString() : sanitizer + QLatin1Char(':'))
+                    + QStringLiteral("verify_asan_link_order=0"));
+    ProgramRun run = runProgram(arguments, full);
+    if (run.errorOutput.contains("cannot be preloaded"))
+        run.failure = QStringLiteral("the full-file library was not loaded: ") + QString::fromLocal8Bit(run.errorOutput);
     return run;
 }
 
@@ -287,6 +352,33 @@ ToolRun runTool(const QString &tool, const QStringList &arguments, int timeoutMs
     run.ok = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
     run.output = QString::fromLocal8Bit(process.readAllStandardOutput());
     return run;
+}
+
+QStringList entries(const QString &folder)
+{
+    QStringList names;
+    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return names;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name == "." || name == "..")
+            continue;
+        const QString decoded = QFile::decodeName(name);
+        if (QFile::encodeName(decoded) == name) {
+            names << decoded;
+            continue;
+        }
+        QString escaped;
+        for (const char c : name) {
+            const uchar byte = uchar(c);
+            escaped += byte < 0x80 ? QString(QLatin1Char(c)) : QStringLiteral("\\x%1").arg(byte, 2, 16, QLatin1Char('0'));
+        }
+        names << escaped;
+    }
+    ::closedir(dir);
+    names.sort();
+    return names;
 }
 
 QSet<QString> stringSet(const QJsonValue &value)

@@ -69,9 +69,13 @@ struct ProgramRun
     int exitCode = -1; // -1 when it crashed; above 128 a signal, where a shell ran it
     bool started = false;
     bool finished = false;
-    // Why the run's set-up (a small disk, a size limit) could not be made;
-    // empty when it was, and only then is exitCode the program's.
+    // Why this machine could not make the run's set-up (a small disk, a size
+    // limit), in the tools' words: the case is skipped.
     QString setupProblem;
+    // What went wrong in a set-up that the test itself got wrong or could not
+    // finish (a copy that failed, a status that holds no number, a limit
+    // that cuts nothing), with the program's result where it ran: the case fails.
+    QString failure;
     QString folder; // the working directory it ran in
     QByteArray errorOutput;
     qint64 milliseconds = 0;
@@ -86,8 +90,10 @@ struct ProgramRun
 };
 
 // Runs the program with the arguments in a fresh temporary folder (or in
-// workingDirectory when given), with the test's platform and folders, plus
-// the given environment changes; a variable mapped to a null QString is removed.
+// workingDirectory when given, a relative one taken from this process's
+// current folder), with the test's platform and folders, plus the given
+// environment changes; a variable mapped to a null QString is removed. A run
+// that overstays its time is ended with every process it started.
 ProgramRun runProgram(const QStringList &arguments, const QMap<QString, QString> &environment = {},
                       const QString &workingDirectory = QString(), int timeoutMs = 60000);
 
@@ -107,16 +113,34 @@ ProgramRun runProgramOnSmallDisk(const QStringList &arguments, int kilobytes, co
 
 // Runs the program as runProgram does, in a fresh temporary folder, but with
 // no file it writes allowed to grow past bytes (rounded down to 512-byte
-// blocks): a write past the limit fails as on a full disk. Needs no privilege.
+// blocks, at least one): a write past the limit fails as on a full disk.
+// Needs no privilege.
 ProgramRun runProgramWithFileLimit(const QStringList &arguments, qint64 bytes,
                                    const QMap<QString, QString> &environment = {});
 
-// Skips the case, with the reason, when the run's set-up could not be made.
-#define SKIP_UNLESS_SET_UP(run)                                                                                        \
+// Runs the program as runProgram does, in a fresh temporary folder, with the
+// file called name (in any folder) full after bytes: the write that would
+// take it past them is cut short there, and every later one fails with
+// ENOSPC, as on a full disk. Every other file is written as usual. Needs no
+// privilege: a library of the tests' own is preloaded into the program.
+ProgramRun runProgramWithFullFile(const QStringList &arguments, const QString &name, qint64 bytes,
+                                  const QMap<QString, QString> &environment = {});
+
+// Fails the case when the run's set-up went wrong by the test's own doing,
+// and skips it, with the reason, when this machine cannot make it.
+#define REQUIRE_SET_UP(run)                                                                                            \
     do {                                                                                                               \
+        if (!(run).failure.isEmpty())                                                                                  \
+            QFAIL(qPrintable((run).failure));                                                                          \
         if (!(run).setupProblem.isEmpty())                                                                             \
             QSKIP(qPrintable((run).setupProblem));                                                                     \
     } while (false)
+
+// The entries of the folder, sorted, without "." and "..". A name whose
+// bytes Qt cannot hold shows its bytes above 0x7f as \xNN, so that it reads
+// apart from the name that Qt would make of it. Empty when the folder cannot
+// be read.
+QStringList entries(const QString &folder);
 
 QString sourcePath(const QString &relative);
 
