@@ -73,8 +73,8 @@ qint64 screenshotBytes()
     return writtenBytes(kFirstScreenshot);
 }
 
-// Empty when the file is a report that strict readers take and that says
-// the checks passed; otherwise what is wrong with it.
+// Empty when the file is a report that parses and says the checks passed;
+// otherwise what is wrong with it.
 QString reportProblem(const QString &path)
 {
     QJsonParseError error;
@@ -90,16 +90,18 @@ QString reportProblem(const QString &path)
 // nothing else is there but the screenshot.
 QString bestEffortProblem(const ProgramRun &run)
 {
-    const QString frame = run.path(QStringLiteral("animation_frame_b.png"));
-    if (QFileInfo::exists(frame) && !incompletePng(frame, QSize(960, 640)).isEmpty())
-        return incompletePng(frame, QSize(960, 640));
-    const QString report = run.path(QStringLiteral("verification.json"));
-    if (QFileInfo::exists(report) && !reportProblem(report).isEmpty())
-        return reportProblem(report);
     for (const QString &name : entries(run.folder)) {
-        if (name != kFirstScreenshot && name != QLatin1String("animation_frame_b.png")
-            && name != QLatin1String("verification.json"))
+        if (name == QLatin1String("animation_frame_b.png")) {
+            const QString problem = incompletePng(run.path(name), QSize(960, 640));
+            if (!problem.isEmpty())
+                return problem;
+        } else if (name == QLatin1String("verification.json")) {
+            const QString problem = reportProblem(run.path(name));
+            if (!problem.isEmpty())
+                return problem;
+        } else if (name != kFirstScreenshot) {
             return QStringLiteral("left behind: ") + name;
+        }
     }
     return QString();
 }

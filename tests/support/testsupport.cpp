@@ -135,6 +135,9 @@ protected:
 void endGroup(GroupLeader *process)
 {
     const pid_t group = pid_t(process->processId());
+    // Group 0 would be the caller's own.
+    if (group <= 0)
+        return;
     ::kill(-group, SIGKILL);
     process->waitForFinished();
     QElapsedTimer clock;
@@ -306,11 +309,9 @@ ProgramRun runProgramWithFileLimit(const QStringList &arguments, qint64 bytes,
     QDir().mkpath(run.folder);
     const qint64 blocks = bytes / 512;
     if (blocks < 1) {
-        // No limit at all, or one that no file, the run's status included,
-        // could be written under.
-        run.failure = QStringLiteral("a limit of %1 bytes (%2 blocks) cuts no file short: it leaves no room at all")
-                          .arg(bytes)
-                          .arg(blocks);
+        run.failure = QStringLiteral("a limit of %1 bytes is less than one 512-byte block: it leaves no room for "
+                                     "any file, the run's status included")
+                          .arg(bytes);
         return run;
     }
     runWrapped(&run, {}, script, {QString::number(blocks)}, arguments, environment);
