@@ -2,7 +2,8 @@
 // the disk filled up under it: once the file named FULL_AFTER_NAME (its last
 // path component, in any folder) would grow past FULL_AFTER_BYTES, the write
 // that crosses that point is cut short there and every later one fails with
-// ENOSPC. Qt opens files with open64 and writes them with write.
+// ENOSPC. Qt opens files with open64 (never open: it is built for large
+// files) and writes them with write.
 
 #include <dlfcn.h>
 #include <errno.h>
@@ -53,16 +54,6 @@ extern "C" {
 int open64(const char *path, int flags, ...)
 {
     static const Open real = next<Open>("open64");
-    va_list arguments;
-    va_start(arguments, flags);
-    const mode_t mode = modeOf(flags, arguments);
-    va_end(arguments);
-    return track(real(path, flags, mode), path);
-}
-
-int open(const char *path, int flags, ...)
-{
-    static const Open real = next<Open>("open");
     va_list arguments;
     va_start(arguments, flags);
     const mode_t mode = modeOf(flags, arguments);
