@@ -657,7 +657,7 @@ void ReviewTest::completeRun()
     environment.insert(QString::fromLatin1(kVariable), QString());
     const ProgramRun run = runProgram({QStringLiteral("--keldocs-review")}, environment);
     QVERIFY2(run.finished, run.errorOutput.constData());
-    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.outcome()));
     const QString folder = run.path(QStringLiteral("keldocs-review"));
 
     QImage first;
@@ -741,7 +741,7 @@ void ReviewTest::nearlyFullDisk()
                                                  environment);
     REQUIRE_SET_UP(run);
     QVERIFY2(run.finished, run.errorOutput.constData());
-    QCOMPARE(run.exitCode, exitCode);
+    QVERIFY2(run.exitCode == exitCode, qPrintable(run.outcome()));
     const QString folder = run.path(QStringLiteral("keldocs-review"));
 
     // The snapshot and the icon image are best effort, but whole or absent.
@@ -805,7 +805,7 @@ void ReviewTest::framePastAFileLimit()
     const ProgramRun run = runProgramWithFileLimit({QStringLiteral("--keldocs-review")}, kilobytes * 1024, environment);
     REQUIRE_SET_UP(run);
     QVERIFY2(run.finished, run.errorOutput.constData());
-    QCOMPARE(run.exitCode, exitCode);
+    QVERIFY2(run.exitCode == exitCode, qPrintable(run.outcome()));
     const QString folder = run.path(QStringLiteral("keldocs-review"));
     if (exitCode == 0) {
         QCOMPARE(entries(folder).size(), 27);

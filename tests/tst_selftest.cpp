@@ -222,7 +222,7 @@ void SelfTestTest::commandLineSelectsMode()
 
     const ProgramRun run = runProgram(arguments);
     QVERIFY2(run.finished, run.errorOutput.constData());
-    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.outcome()));
     QStringList expected{kFirstScreenshot};
     if (mode == Mode::Verify)
         expected << QStringLiteral("animation_frame_b.png") << QStringLiteral("verification.json");
@@ -277,7 +277,7 @@ void SelfTestTest::screenshotTakesFirstFreeNumber()
 
     const ProgramRun run = runProgram({QStringLiteral("--snapshot")}, {}, folder.path());
     QVERIFY2(run.finished, run.errorOutput.constData());
-    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.outcome()));
 
     QStringList after = entries(folder.path());
     QStringList expectedEntries = before;
@@ -319,7 +319,7 @@ void SelfTestTest::snapshotAloneLeavesVerificationFiles()
     }
 
     const ProgramRun run = runProgram({QStringLiteral("--snapshot")}, {}, folder.path());
-    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.outcome()));
     QVERIFY(QFileInfo(folder.filePath(kFirstScreenshot)).isFile());
     QCOMPARE(QFileInfo::exists(report), earlierRun);
     QCOMPARE(QFileInfo::exists(frame), earlierRun);
@@ -365,7 +365,7 @@ void SelfTestTest::unsavableScreenshotStopsBeforeTheChecks()
     const ProgramRun run = runProgramOnSmallDisk({QStringLiteral("--verify")}, 64, seed.path());
     REQUIRE_SET_UP(run);
     QVERIFY2(run.finished, run.errorOutput.constData());
-    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.exitCode == 1, qPrintable(run.outcome()));
     QCOMPARE(entries(run.folder), (QStringList{QStringLiteral("animation_frame_b.png"),
                                                QStringLiteral("verification.json")}));
     QCOMPARE(readAll(run.path(QStringLiteral("verification.json"))), kEarlierReport);
@@ -379,7 +379,7 @@ void SelfTestTest::unopenableReportKeepsTheExitCode()
 
     const ProgramRun run = runProgram({QStringLiteral("--verify")}, {}, folder.path());
     QVERIFY2(run.finished, run.errorOutput.constData());
-    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.outcome()));
     QVERIFY(QFileInfo(run.path(QStringLiteral("verification.json"))).isDir());
     QCOMPARE(entries(run.path(QStringLiteral("verification.json"))), QStringList());
     QVERIFY(QFileInfo(run.path(kFirstScreenshot)).isFile());
@@ -425,9 +425,9 @@ void SelfTestTest::nearlyFullDisk()
     const ProgramRun run = runProgramOnSmallDisk(arguments, kilobytes);
     REQUIRE_SET_UP(run);
     QVERIFY2(run.finished, run.errorOutput.constData());
-    QVERIFY2(run.exitCode == 0 || run.exitCode == 1, run.errorOutput.constData());
+    QVERIFY2(run.exitCode == 0 || run.exitCode == 1, qPrintable(run.outcome()));
     if (exitCode >= 0)
-        QCOMPARE(run.exitCode, exitCode);
+        QVERIFY2(run.exitCode == exitCode, qPrintable(run.outcome()));
 
     if (run.exitCode == 0) {
         QCOMPARE(incompletePng(run.path(kFirstScreenshot), QSize(960, 640)), QString());
@@ -576,7 +576,7 @@ void SelfTestTest::imageFileIsWholeOrAbsent()
 void SelfTestTest::reportAsWritten()
 {
     const ProgramRun run = runProgram({QStringLiteral("--verify")});
-    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.outcome()));
     const QByteArray raw = readAll(run.path(QStringLiteral("verification.json")));
 
     // The order on disk, not the order a parser hands back.
