@@ -7,7 +7,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QFileInfo>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -22,16 +22,9 @@ namespace {
 
 enum SelfTestExit { SelfTestPassed = 0, ScreenshotNotSaved = 1, CheckFailed = 2 };
 
-// A name is taken by any entry that bears it, a link too, even a dangling
-// one: writing through it would put the screenshot wherever it points.
-QString freeScreenshotName()
+QString screenshotName(int n)
 {
-    for (int n = 1;; ++n) {
-        const QString name = QStringLiteral("VELMORA_KESTRINE_demo_ver_%1.png").arg(n);
-        const QFileInfo entry(name);
-        if (!entry.exists() && !entry.isSymLink())
-            return name;
-    }
+    return QStringLiteral("VELMORA_KESTRINE_demo_ver_%1.png").arg(n);
 }
 
 bool buttonsOrderedAndEnabled(const Ui_Updater *form)
@@ -108,9 +101,10 @@ int runSelfTest(DemoWindow *window, Ui_Updater *form, QTimer *progressTimer, boo
     background->update();
     QCoreApplication::processEvents();
 
-    // Created exclusively: a name that appeared since it was chosen fails the
-    // save instead of being overwritten.
-    if (!saveImageFile(window->grab().toImage(), freeScreenshotName(), QIODevice::NewOnly))
+    // A new name, never one that an entry or a link bears: runs beside this
+    // one each take a number of their own.
+    const QByteArray screenshot = encodedImage(window->grab().toImage(), "png");
+    if (screenshot.isEmpty() || writeNewFile(screenshot, screenshotName).isEmpty())
         return ScreenshotNotSaved;
     if (!verify)
         return SelfTestPassed;
@@ -130,9 +124,9 @@ int runSelfTest(DemoWindow *window, Ui_Updater *form, QTimer *progressTimer, boo
     }
     report.insert(QStringLiteral("animated_pixels"), animatedPixels);
     report.insert(QStringLiteral("alpha_changes"), alphaChanges);
-    // The frame and the report are best effort, whole or absent: a frame
-    // that cannot be saved changes none of the checks that follow it.
-    saveImageFile(b, QStringLiteral("animation_frame_b.png"), QIODevice::Truncate);
+    // The frame and the report are best effort: a frame that cannot be
+    // saved changes none of the checks that follow it.
+    saveImageFile(b, QStringLiteral("animation_frame_b.png"));
 
     const bool ordered = buttonsOrderedAndEnabled(form);
     report.insert(QStringLiteral("five_ordered_enabled_buttons"), ordered);
@@ -147,7 +141,9 @@ int runSelfTest(DemoWindow *window, Ui_Updater *form, QTimer *progressTimer, boo
     const bool passed = animatedPixels > 100 && alphaChanges == 0 && ordered && exclusive && toggles && drags && icon;
     report.insert(QStringLiteral("passed"), passed);
 
-    writeWholeFile(QStringLiteral("verification.json"), QJsonDocument(report).toJson(QJsonDocument::Indented),
-                   QIODevice::Truncate);
+    // An earlier run's report must not stand for this run's.
+    const QString reportName = QStringLiteral("verification.json");
+    if (!writeWholeFile(reportName, QJsonDocument(report).toJson(QJsonDocument::Indented)))
+        QFile::remove(reportName);
     return passed ? SelfTestPassed : CheckFailed;
 }

@@ -1,23 +1,37 @@
 #pragma once
 
-#include <QIODevice>
+#include <functional>
 
 class QByteArray;
 class QImage;
 class QString;
 
-// Writing files that are either complete or absent. Qt's image writer
-// reports success for a file whose last block never reached a full disk, so
-// the bytes go through a QFile whose write, flush and close are all checked,
-// and a file that was opened but not written completely is removed.
+// Writing files that appear whole under their names or not at all, whatever
+// ends the run. The bytes go to a new hidden file beside the name first
+// (".name." and random letters, which no name the program writes matches),
+// through a QFile whose write, flush and close are all checked; only a
+// complete file is then moved or linked onto the name, in one step that
+// replaces the name itself and never follows a link of it. A run killed
+// midway may leave the hidden file, never a cut one under a name. Qt's image
+// writer reports success for a file whose last block never reached a full
+// disk, so images are encoded in memory first.
 
-// Writes the bytes as the file at path, opened write-only with mode added:
-// QIODevice::NewOnly creates it exclusively, so that an existing entry or a
-// link of that name makes the write fail and stays as it was;
-// QIODevice::Truncate replaces an existing file. True only when every byte
-// reached the file.
-bool writeWholeFile(const QString &path, const QByteArray &bytes, QIODevice::OpenMode mode);
+// Writes the bytes as the file at path, replacing whatever file or link
+// bears that name (what a link points at is never touched). True only when
+// every byte reached the file and it took the name; otherwise the name is
+// as it was.
+bool writeWholeFile(const QString &path, const QByteArray &bytes);
+
+// The image encoded in the format given by name ("png"), or nothing.
+QByteArray encodedImage(const QImage &image, const QByteArray &format);
 
 // Saves the image in the format that the name's suffix gives, as
 // writeWholeFile writes bytes.
-bool saveImageFile(const QImage &image, const QString &path, QIODevice::OpenMode mode);
+bool saveImageFile(const QImage &image, const QString &path);
+
+// Writes the bytes as a new file under nameFor(n), for the first n from 1
+// that no entry bears (a file, a folder or a link, even a dangling one).
+// The name is taken in one step that refuses an existing entry; a name
+// taken meanwhile, by a run beside this one, moves on to the next number.
+// Returns the name, or an empty string when the file could not be written.
+QString writeNewFile(const QByteArray &bytes, const std::function<QString(int)> &nameFor);

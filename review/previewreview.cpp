@@ -73,6 +73,10 @@ void KeldocsPreviewReview::startReview()
         if (timer->property("keldocsDemoProgress").toBool())
             timer->stop();
     }
+    // A report left by an earlier run would describe frames this one may
+    // never finish; only this run's report may stand beside them.
+    if (!m_outputDir.isEmpty())
+        QFile::remove(m_outputDir + QStringLiteral("/runtime.json"));
     inspectTexts();
     m_captureTimer.start(kCaptureMs);
 }
@@ -82,7 +86,7 @@ void KeldocsPreviewReview::captureFrame()
     const QImage frame = m_window->grab().toImage().convertToFormat(QImage::Format_ARGB32);
     const QString name = m_outputDir + QStringLiteral("/frame-%1.png").arg(m_frameCount, 3, 10, QLatin1Char('0'));
     // A folder that cannot be named gets nothing, as one that cannot be made.
-    if (m_outputDir.isEmpty() || !saveImageFile(frame, name, QIODevice::Truncate)) {
+    if (m_outputDir.isEmpty() || !saveImageFile(frame, name)) {
         QCoreApplication::exit(FrameNotSaved);
         return;
     }
@@ -101,10 +105,10 @@ void KeldocsPreviewReview::captureFrame()
                                 static_cast<int>(masked.sizeInBytes())),
         QCryptographicHash::Sha256));
 
-    // The snapshot and the icon image are best effort, but never left cut
-    // short for a designer to open.
+    // The snapshot and the icon image are best effort: a failed save leaves
+    // their names as they were.
     if (m_frameCount == 0)
-        saveImageFile(frame, m_outputDir + QStringLiteral("/snapshot.png"), QIODevice::Truncate);
+        saveImageFile(frame, m_outputDir + QStringLiteral("/snapshot.png"));
 
     if (++m_frameCount < kFrames)
         return;
@@ -117,10 +121,10 @@ void KeldocsPreviewReview::captureFrame()
     m_report.insert(QStringLiteral("window_icon"), !icon.isNull());
     if (!icon.isNull())
         saveImageFile(icon.pixmap(QSize(64, 64), QIcon::Normal, QIcon::Off).toImage(),
-                      m_outputDir + QStringLiteral("/window-icon.png"), QIODevice::Truncate);
+                      m_outputDir + QStringLiteral("/window-icon.png"));
 
-    // A short write or a failed flush leaves a corrupt report: not a success.
+    // A report that could not be written whole is no success.
     const bool written = writeWholeFile(m_outputDir + QStringLiteral("/runtime.json"),
-                                        QJsonDocument(m_report).toJson(QJsonDocument::Indented), QIODevice::Truncate);
+                                        QJsonDocument(m_report).toJson(QJsonDocument::Indented));
     QCoreApplication::exit(written ? ReviewPassed : ReportNotWritten);
 }

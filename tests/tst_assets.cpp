@@ -19,12 +19,6 @@ namespace {
 const QString artPath = QStringLiteral(":/velmora_kestrine/background-v1.png");
 const QString tahomaPath = QStringLiteral(":/data/Res/UI_THORNVALE_NET/TAHOMABD.TTF");
 
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 quint16 be16(const QByteArray &data, int at)
 {
     return qFromBigEndian<quint16>(data.constData() + at);

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <vector>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,10 +32,20 @@ QString frameName(int index)
     return QStringLiteral("frame-%1.png").arg(index, 3, 10, QLatin1Char('0'));
 }
 
-QStringList sorted(QStringList list)
+// Fills the folder with what a whole earlier review left: every frame, the
+// snapshot, the icon image and a report.
+bool seedEarlierRun(const QString &folder)
 {
-    list.sort();
-    return list;
+    QImage frame(960, 640, QImage::Format_ARGB32);
+    frame.fill(QColor(10, 20, 30));
+    QImage icon(64, 64, QImage::Format_ARGB32);
+    icon.fill(QColor(200, 40, 60));
+    bool seeded = frame.save(folder + QStringLiteral("/snapshot.png")) &&
+                  icon.save(folder + QStringLiteral("/window-icon.png")) &&
+                  writeFile(folder + QStringLiteral("/runtime.json"), "{\n    \"frames\": 24\n}\n");
+    for (int index = 0; index < 24; ++index)
+        seeded = seeded && frame.save(folder + QLatin1Char('/') + frameName(index));
+    return seeded;
 }
 
 QByteArray staleContent(const QString &name)
@@ -158,6 +169,12 @@ private slots:
     void framePastAFileLimit();
     void fileCutShort_data();
     void fileCutShort();
+    void linksAreReplaced_data();
+    void linksAreReplaced();
+    void failedRunLeavesNoReport_data();
+    void failedRunLeavesNoReport();
+    void killedWhileWriting_data();
+    void killedWhileWriting();
 
     void cleanup();
 
@@ -452,7 +469,6 @@ void ReviewTest::programRuns_data()
     QTest::addColumn<bool>("removed");
     QTest::addColumn<QStringList>("folders");
     QTest::addColumn<QStringList>("files");
-    QTest::addColumn<QString>("fullDiskLink");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("reviewFolder");
     QTest::addColumn<int>("frames");
@@ -463,8 +479,8 @@ void ReviewTest::programRuns_data()
     // variable: its bytes, null when unset, "{cwd}" the temporary folder.
     // current: the folder the run stands in, made in the temporary folder
     // (empty: the temporary folder itself), and removed before the run when
-    // removed is true. folders, files and fullDiskLink are made in the
-    // current folder beforehand, and reviewFolder is relative to it. exitCode
+    // removed is true. folders and files are made in the current folder
+    // beforehand, and reviewFolder is relative to it. exitCode
     // -1: still running when stopped. topLevel: the temporary folder's
     // entries afterwards, as entries() shows them.
     const QStringList review{QStringLiteral("--keldocs-review")};
@@ -473,70 +489,68 @@ void ReviewTest::programRuns_data()
     const QString defaultFolder = QStringLiteral("keldocs-review");
     const QStringList none;
 
-    QTest::newRow("option absent") << QStringList() << QByteArray() << here << false << none << none << QString()
-                                   << -1 << QString() << 0 << false << false << none;
+    QTest::newRow("option absent") << QStringList() << QByteArray() << here << false << none << none << -1
+                                   << QString() << 0 << false << false << none;
     QTest::newRow("option with a suffix") << QStringList{QStringLiteral("--keldocs-reviewx")} << QByteArray() << here
-                                          << false << none << none << QString() << -1 << QString() << 0 << false
+                                          << false << none << none << -1 << QString() << 0 << false
                                           << false << none;
     QTest::newRow("option in another case") << QStringList{QStringLiteral("--Keldocs-review")} << QByteArray()
-                                            << here << false << none << none << QString() << -1 << QString() << 0
+                                            << here << false << none << none << -1 << QString() << 0
                                             << false << false << none;
-    QTest::newRow("variable unset") << review << QByteArray() << here << false << none << none << QString() << 0
+    QTest::newRow("variable unset") << review << QByteArray() << here << false << none << none << 0
                                     << defaultFolder << 24 << true << true << QStringList{defaultFolder};
-    QTest::newRow("variable empty") << review << QByteArray("") << here << false << none << none << QString() << 0
+    QTest::newRow("variable empty") << review << QByteArray("") << here << false << none << none << 0
                                     << defaultFolder << 24 << true << true << QStringList{defaultFolder};
     QTest::newRow("variable relative, option not first")
         << QStringList{QStringLiteral("extra"), QStringLiteral("--keldocs-review")} << QByteArray("out/review")
-        << here << false << none << none << QString() << 0 << QStringLiteral("out/review") << 24 << true << true
+        << here << false << none << none << 0 << QStringLiteral("out/review") << 24 << true << true
         << QStringList{QStringLiteral("out")};
     QTest::newRow("folder under a regular file")
         << review << QByteArray("{cwd}/blocker/review") << here << false << none
-        << QStringList{QStringLiteral("blocker")} << QString() << 3 << QString() << 0 << false << false
+        << QStringList{QStringLiteral("blocker")} << 3 << QString() << 0 << false << false
         << QStringList{QStringLiteral("blocker")};
     QTest::newRow("first frame fails") << review << out << here << false
-                                       << QStringList{QStringLiteral("out/frame-000.png")} << none << QString() << 3
+                                       << QStringList{QStringLiteral("out/frame-000.png")} << none << 3
                                        << QStringLiteral("out") << 0 << false << false
                                        << QStringList{QStringLiteral("out")};
     QTest::newRow("sixth frame fails") << review << out << here << false
-                                       << QStringList{QStringLiteral("out/frame-005.png")} << none << QString() << 3
+                                       << QStringList{QStringLiteral("out/frame-005.png")} << none << 3
                                        << QStringLiteral("out") << 5 << false << false
                                        << QStringList{QStringLiteral("out")};
     QTest::newRow("last frame fails") << review << out << here << false
-                                      << QStringList{QStringLiteral("out/frame-023.png")} << none << QString() << 3
+                                      << QStringList{QStringLiteral("out/frame-023.png")} << none << 3
                                       << QStringLiteral("out") << 23 << false << false
                                       << QStringList{QStringLiteral("out")};
     QTest::newRow("report is a folder") << review << out << here << false
-                                        << QStringList{QStringLiteral("out/runtime.json")} << none << QString() << 4
+                                        << QStringList{QStringLiteral("out/runtime.json")} << none << 4
                                         << QStringLiteral("out") << 24 << true << false
                                         << QStringList{QStringLiteral("out")};
-    QTest::newRow("report on a full disk") << review << out << here << false << QStringList{QStringLiteral("out")}
-                                           << none << QStringLiteral("out/runtime.json") << 4
-                                           << QStringLiteral("out") << 24 << true << false
-                                           << QStringList{QStringLiteral("out")};
     QTest::newRow("folder of an earlier run")
         << review << out << here << false << none
         << QStringList{QStringLiteral("out/frame-000.png"), QStringLiteral("out/frame-023.png"),
                        QStringLiteral("out/frame-024.png"), QStringLiteral("out/snapshot.png"),
                        QStringLiteral("out/window-icon.png"), QStringLiteral("out/runtime.json"),
                        QStringLiteral("out/notes.txt")}
-        << QString() << 0 << QStringLiteral("out") << 24 << true << true << QStringList{QStringLiteral("out")};
+        << 0 << QStringLiteral("out") << 24 << true << true << QStringList{QStringLiteral("out")};
     // Names that Qt cannot hold: the files go where they were named, or
     // nowhere. A removed folder has no name at all, and \xfe is no UTF-8.
     QTest::newRow("current folder removed") << review << QByteArray() << QByteArray("gone") << true << none << none
-                                            << QString() << 3 << QString() << 0 << false << false << none;
+                                            << 3 << QString() << 0 << false << false << none;
     QTest::newRow("variable not UTF-8") << review << QByteArray("{cwd}/out\xfe") << here << false << none << none
-                                        << QString() << 3 << QString() << 0 << false << false << none;
+                                        << 3 << QString() << 0 << false << false << none;
     QTest::newRow("current folder not UTF-8") << review << QByteArray() << QByteArray("a\xfe") << false << none
-                                              << none << QString() << 0 << defaultFolder << 24 << true << true
+                                              << none << 0 << defaultFolder << 24 << true << true
                                               << QStringList{QStringLiteral("a\\xfe")};
+    // The self-test runs no review: an earlier report stays as it was.
     QTest::newRow("with --verify") << QStringList{QStringLiteral("--keldocs-review"), QStringLiteral("--verify")}
-                                   << QByteArray() << here << false << none << none << QString() << 0
+                                   << QByteArray() << here << false << none
+                                   << QStringList{QStringLiteral("keldocs-review/runtime.json")} << 0
                                    << defaultFolder << 0 << false << false
                                    << QStringList{defaultFolder, QStringLiteral("VELMORA_KESTRINE_demo_ver_1.png"),
                                                   QStringLiteral("animation_frame_b.png"),
                                                   QStringLiteral("verification.json")};
     QTest::newRow("with --snapshot") << QStringList{QStringLiteral("--snapshot"), QStringLiteral("--keldocs-review")}
-                                     << QByteArray() << here << false << none << none << QString() << 0
+                                     << QByteArray() << here << false << none << none << 0
                                      << defaultFolder << 0 << false << false
                                      << QStringList{defaultFolder, QStringLiteral("VELMORA_KESTRINE_demo_ver_1.png")};
 }
@@ -549,7 +563,6 @@ void ReviewTest::programRuns()
     QFETCH(bool, removed);
     QFETCH(QStringList, folders);
     QFETCH(QStringList, files);
-    QFETCH(QString, fullDiskLink);
     QFETCH(int, exitCode);
     QFETCH(QString, reviewFolder);
     QFETCH(int, frames);
@@ -581,8 +594,6 @@ void ReviewTest::programRuns()
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(staleContent(name));
     }
-    if (!fullDiskLink.isEmpty())
-        QVERIFY(QFile::link(QStringLiteral("/dev/full"), fullDiskLink));
     if (variable.isNull())
         qunsetenv(kVariable);
     else
@@ -613,8 +624,8 @@ void ReviewTest::programRuns()
     if (report)
         written << QStringLiteral("runtime.json");
 
-    // A report that could not be written whole goes, even as a link: what
-    // the link pointed at stays.
+    // Nothing else is there: neither a file that could not be written whole
+    // nor a hidden one it was written to first.
     QStringList expected = written;
     for (const QString &path : folders + files) {
         const QString prefix = reviewFolder + QLatin1Char('/');
@@ -631,10 +642,6 @@ void ReviewTest::programRuns()
     }
     for (const QString &path : folders)
         QVERIFY(QFileInfo(path).isDir());
-    if (!fullDiskLink.isEmpty()) {
-        QVERIFY(!QFileInfo(fullDiskLink).isSymLink());
-        QVERIFY(QFileInfo(QStringLiteral("/dev/full")).exists());
-    }
 
     // Entries the run writes are replaced; all others are left as they were.
     for (const QString &path : files) {
@@ -821,42 +828,61 @@ void ReviewTest::framePastAFileLimit()
 
 void ReviewTest::fileCutShort_data()
 {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<int>("bytes"); // where the file is full
+    QTest::addColumn<WriteFault>("fault");
+    QTest::addColumn<bool>("linked"); // the name is a symbolic link to a file elsewhere beforehand
     QTest::addColumn<int>("exitCode");
 
     // Each runs out inside the file, as a disk that fills up would: a write
-    // cut short, then one that fails.
-    QTest::newRow("snapshot") << QStringLiteral("snapshot.png") << 64 * 1024 << 0;
-    QTest::newRow("icon image") << QStringLiteral("window-icon.png") << 1024 << 0;
-    QTest::newRow("report") << QStringLiteral("runtime.json") << 100 << 4;
+    // cut short, then one that fails. Or the last step fails.
+    const QString snapshot = QStringLiteral("snapshot.png");
+    const QString report = QStringLiteral("runtime.json");
+    QTest::newRow("snapshot") << WriteFault{WriteFault::Full, snapshot, 64 * 1024} << false << 0;
+    QTest::newRow("snapshot a link to a file elsewhere") << WriteFault{WriteFault::Full, snapshot, 64 * 1024}
+                                                         << true << 0;
+    QTest::newRow("icon image") << WriteFault{WriteFault::Full, QStringLiteral("window-icon.png"), 1024} << false
+                                << 0;
+    QTest::newRow("report") << WriteFault{WriteFault::Full, report, 100} << false << 4;
+    QTest::newRow("report, close fails") << WriteFault{WriteFault::FailedClose, report} << false << 4;
 }
 
 // One file full, on any machine: the snapshot and the icon image are best
 // effort, the report decides the code, and none of them is left cut short.
+// A name that could not be written is as it was, a link and what it points
+// at included.
 void ReviewTest::fileCutShort()
 {
-    QFETCH(QString, name);
-    QFETCH(int, bytes);
+    QFETCH(WriteFault, fault);
+    QFETCH(bool, linked);
     QFETCH(int, exitCode);
+
+    QTemporaryDir outside;
+    QTemporaryDir current;
+    const QString folder = current.filePath(QStringLiteral("keldocs-review"));
+    const QString target = outside.filePath(fault.name);
+    if (linked) {
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(writeFile(target, "elsewhere\n"));
+        QVERIFY(QFile::link(target, folder + QLatin1Char('/') + fault.name));
+    }
 
     QMap<QString, QString> environment;
     environment.insert(QString::fromLatin1(kVariable), QString());
-    const ProgramRun run = runProgramWithFullFile({QStringLiteral("--keldocs-review")}, name, bytes, environment);
+    const ProgramRun run =
+        runProgramWithFault({QStringLiteral("--keldocs-review")}, fault, environment, current.path());
     REQUIRE_SET_UP(run);
     QVERIFY2(run.finished, run.errorOutput.constData());
     QVERIFY2(run.exitCode == exitCode, qPrintable(run.outcome()));
 
-    const QString folder = run.path(QStringLiteral("keldocs-review"));
     QStringList expected{QStringLiteral("snapshot.png"), QStringLiteral("window-icon.png"),
                          QStringLiteral("runtime.json")};
     for (int index = 0; index < 24; ++index)
         expected << frameName(index);
-    expected.removeOne(name);
+    if (!linked)
+        expected.removeOne(fault.name);
     QCOMPARE(entries(folder), sorted(expected));
     for (const QString &image : {frameName(0), frameName(23), QStringLiteral("snapshot.png"),
                                  QStringLiteral("window-icon.png")}) {
-        if (image == name)
+        if (image == fault.name)
             continue;
         const QSize size = image == QLatin1String("window-icon.png") ? QSize(64, 64) : QSize(960, 640);
         const QString problem = incompletePng(folder + QLatin1Char('/') + image, size);
@@ -867,6 +893,139 @@ void ReviewTest::fileCutShort()
         readReport(folder + QStringLiteral("/runtime.json"), &problem);
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
     }
+    if (linked) {
+        QCOMPARE(QFileInfo(folder + QLatin1Char('/') + fault.name).symLinkTarget(), target);
+        QCOMPARE(readAll(target), QByteArray("elsewhere\n"));
+    }
+}
+
+void ReviewTest::linksAreReplaced_data()
+{
+    QTest::addColumn<QStringList>("names"); // links, in the review folder, to files elsewhere
+    QTest::addColumn<bool>("hard");
+
+    QTest::newRow("symbolic links") << QStringList{frameName(0), QStringLiteral("snapshot.png"),
+                                                   QStringLiteral("window-icon.png"), QStringLiteral("runtime.json")}
+                                    << false;
+    QTest::newRow("hard links") << QStringList{frameName(0), QStringLiteral("runtime.json")} << true;
+}
+
+// A link of a file's name gives way to this run's file: what it points at
+// is never written, nor renamed over, wherever it is.
+void ReviewTest::linksAreReplaced()
+{
+    QFETCH(QStringList, names);
+    QFETCH(bool, hard);
+
+    QTemporaryDir outside;
+    QTemporaryDir output;
+    for (const QString &name : names) {
+        QVERIFY(writeFile(outside.filePath(name), "elsewhere " + name.toUtf8() + '\n'));
+        QVERIFY(makeLink(outside.filePath(name), output.filePath(name), hard));
+    }
+
+    QMap<QString, QString> environment;
+    environment.insert(QString::fromLatin1(kVariable), output.path());
+    const ProgramRun run = runProgram({QStringLiteral("--keldocs-review")}, environment);
+    QVERIFY2(run.finished, run.errorOutput.constData());
+    QVERIFY2(run.exitCode == 0, qPrintable(run.outcome()));
+    QCOMPARE(entries(output.path()).size(), 27);
+    const QString problem = cutFiles(output.path());
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    for (const QString &name : names) {
+        const QFileInfo entry(output.filePath(name));
+        QVERIFY2(entry.isFile() && !entry.isSymLink(), qPrintable(name));
+        QCOMPARE(readAll(outside.filePath(name)), "elsewhere " + name.toUtf8() + '\n');
+    }
+    QCOMPARE(entries(outside.path()), sorted(names));
+    QString reportProblem;
+    QCOMPARE(readReport(output.filePath(QStringLiteral("runtime.json")), &reportProblem)
+                 .value(QStringLiteral("frames")),
+             QJsonValue(24));
+    QVERIFY2(reportProblem.isEmpty(), qPrintable(reportProblem));
+}
+
+void ReviewTest::failedRunLeavesNoReport_data()
+{
+    QTest::addColumn<bool>("link"); // the earlier report is a symbolic link to a file elsewhere
+
+    QTest::newRow("earlier report a file") << false;
+    QTest::newRow("earlier report a link to a file elsewhere") << true;
+}
+
+// A review that fails in an earlier whole run's folder leaves no report: the
+// earlier one would describe frames that are not this run's.
+void ReviewTest::failedRunLeavesNoReport()
+{
+    QFETCH(bool, link);
+
+    QTemporaryDir outside;
+    QTemporaryDir output;
+    QVERIFY(seedEarlierRun(output.path()));
+    const QStringList seeded = entries(output.path());
+    const QString report = output.filePath(QStringLiteral("runtime.json"));
+    const QByteArray earlierReport = readAll(report);
+    if (link) {
+        QVERIFY(QFile::rename(report, outside.filePath(QStringLiteral("runtime.json"))));
+        QVERIFY(QFile::link(outside.filePath(QStringLiteral("runtime.json")), report));
+    }
+    // The sixth frame cannot be saved: a folder bears its name.
+    QVERIFY(QFile::remove(output.filePath(frameName(5))));
+    QVERIFY(QDir(output.path()).mkdir(frameName(5)));
+    const QByteArray earlierFrame = readAll(output.filePath(frameName(0)));
+
+    QMap<QString, QString> environment;
+    environment.insert(QString::fromLatin1(kVariable), output.path());
+    const ProgramRun run = runProgram({QStringLiteral("--keldocs-review")}, environment);
+    QVERIFY2(run.finished, run.errorOutput.constData());
+    QVERIFY2(run.exitCode == 3, qPrintable(run.outcome()));
+    QStringList expected = seeded;
+    expected.removeOne(QStringLiteral("runtime.json"));
+    QCOMPARE(entries(output.path()), expected);
+    for (int index = 0; index < 5; ++index) {
+        const QString frame = output.filePath(frameName(index));
+        QCOMPARE(incompletePng(frame, QSize(960, 640)), QString());
+        QVERIFY2(readAll(frame) != earlierFrame, qPrintable(frameName(index)));
+    }
+    if (link)
+        QCOMPARE(readAll(outside.filePath(QStringLiteral("runtime.json"))), earlierReport);
+}
+
+void ReviewTest::killedWhileWriting_data()
+{
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("first frame") << frameName(0);
+    QTest::newRow("snapshot") << QStringLiteral("snapshot.png");
+    QTest::newRow("sixth frame") << frameName(5);
+    QTest::newRow("icon image") << QStringLiteral("window-icon.png");
+    QTest::newRow("report") << QStringLiteral("runtime.json");
+}
+
+// A review ended from outside (a job's timeout, Ctrl-C, the OOM killer) while
+// a file is being written, in an earlier whole run's folder: nothing is cut
+// under any name, the file it was writing is as it was, and no report is
+// left to describe frames of two runs.
+void ReviewTest::killedWhileWriting()
+{
+    QFETCH(QString, name);
+
+    QTemporaryDir output;
+    QVERIFY(seedEarlierRun(output.path()));
+    const QByteArray before = readAll(output.filePath(name));
+
+    QMap<QString, QString> environment;
+    environment.insert(QString::fromLatin1(kVariable), output.path());
+    const ProgramRun run =
+        runProgramWithFault({QStringLiteral("--keldocs-review")}, {WriteFault::Kill, name, 100}, environment);
+    REQUIRE_SET_UP(run);
+    QVERIFY2(run.exitCode == 128 + SIGKILL, qPrintable(run.outcome()));
+    const QString problem = cutFiles(output.path());
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    const QString report = output.filePath(QStringLiteral("runtime.json"));
+    QVERIFY(!QFileInfo::exists(report) && !QFileInfo(report).isSymLink());
+    if (name != QLatin1String("runtime.json"))
+        QCOMPARE(readAll(output.filePath(name)), before);
 }
 
 int main(int argc, char *argv[])

@@ -16,14 +16,22 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTimer>
+
+#include <memory>
+#include <vector>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 enum class Mode { Interactive, Snapshot, Verify };
 
 const QString kFirstScreenshot = QStringLiteral("VELMORA_KESTRINE_demo_ver_1.png");
-const QByteArray kEarlierReport("{\"passed\": \"from an earlier run\"}\n");
+const QByteArray kEarlierReport("{\"passed\": false, \"from\": \"an earlier run\"}\n");
 const QByteArray kEarlierFrame("not a frame from this run\n");
 
 // The keys of the report as the indented form writes them: sorted.
@@ -41,18 +49,6 @@ const QStringList kReportKeys = {
 QString screenshotName(int n)
 {
     return QStringLiteral("VELMORA_KESTRINE_demo_ver_%1.png").arg(n);
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 QJsonObject readReport(const QString &path)
@@ -165,8 +161,13 @@ private slots:
     void commandLineSelectsMode();
     void screenshotTakesFirstFreeNumber_data();
     void screenshotTakesFirstFreeNumber();
-    void snapshotAloneLeavesVerificationFiles_data();
-    void snapshotAloneLeavesVerificationFiles();
+    void earlierVerificationFiles_data();
+    void earlierVerificationFiles();
+    void screenshotNameTakenMeanwhile();
+    void snapshotsSideBySide();
+    void killedWhileWriting_data();
+    void killedWhileWriting();
+    void reportOfAnotherOwnerInASharedFolder();
     void unsavableScreenshotStopsBeforeTheChecks_data();
     void unsavableScreenshotStopsBeforeTheChecks();
     void unopenableReportKeepsTheExitCode();
@@ -299,34 +300,188 @@ void SelfTestTest::screenshotTakesFirstFreeNumber()
     QCOMPARE(readAll(fileTarget), QByteArray("kept\n"));
 }
 
-void SelfTestTest::snapshotAloneLeavesVerificationFiles_data()
+void SelfTestTest::earlierVerificationFiles_data()
 {
-    QTest::addColumn<bool>("earlierRun");
-    QTest::newRow("none there") << false;
-    QTest::newRow("from an earlier run") << true;
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("earlier"); // what bears the names of the report and the frame beforehand
+
+    const QStringList snapshot{QStringLiteral("--snapshot")};
+    const QStringList verify{QStringLiteral("--verify")};
+    QTest::newRow("snapshot, none there") << snapshot << "none";
+    QTest::newRow("snapshot, from an earlier run") << snapshot << "file";
+    QTest::newRow("verify, from an earlier run") << verify << "file";
+    // A link gives way to this run's file; what it points at is never
+    // written, wherever it is.
+    QTest::newRow("verify, symbolic links to files elsewhere") << verify << "symbolic link";
+    QTest::newRow("verify, hard links to files elsewhere") << verify << "hard link";
 }
 
-void SelfTestTest::snapshotAloneLeavesVerificationFiles()
+void SelfTestTest::earlierVerificationFiles()
 {
-    QFETCH(bool, earlierRun);
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, earlier);
+
+    QTemporaryDir outside;
+    QTemporaryDir folder;
+    const QStringList names{QStringLiteral("animation_frame_b.png"), QStringLiteral("verification.json")};
+    const QList<QByteArray> contents{kEarlierFrame, kEarlierReport};
+    for (int i = 0; i < names.size(); ++i) {
+        const QString path = folder.filePath(names.at(i));
+        if (earlier == QLatin1String("file")) {
+            QVERIFY(writeFile(path, contents.at(i)));
+        } else if (earlier != QLatin1String("none")) {
+            QVERIFY(writeFile(outside.filePath(names.at(i)), contents.at(i)));
+            QVERIFY(makeLink(outside.filePath(names.at(i)), path, earlier == QLatin1String("hard link")));
+        }
+    }
+
+    const ProgramRun run = runProgram(arguments, {}, folder.path());
+    QVERIFY2(run.exitCode == 0, qPrintable(run.outcome()));
+    QCOMPARE(incompletePng(folder.filePath(kFirstScreenshot), QSize(960, 640)), QString());
+    const bool verify = arguments.contains(QStringLiteral("--verify"));
+    QStringList expected{kFirstScreenshot};
+    if (verify || earlier != QLatin1String("none"))
+        expected << names;
+    QCOMPARE(entries(folder.path()), sorted(expected));
+    for (int i = 0; i < names.size(); ++i) {
+        const QString path = folder.filePath(names.at(i));
+        if (!verify) {
+            if (earlier != QLatin1String("none"))
+                QCOMPARE(readAll(path), contents.at(i));
+            continue;
+        }
+        QVERIFY2(QFileInfo(path).isFile() && !QFileInfo(path).isSymLink(), qPrintable(names.at(i)));
+        if (earlier == QLatin1String("symbolic link") || earlier == QLatin1String("hard link"))
+            QCOMPARE(readAll(outside.filePath(names.at(i))), contents.at(i));
+    }
+    if (verify) {
+        QCOMPARE(incompletePng(folder.filePath(names.at(0)), QSize(960, 640)), QString());
+        QCOMPARE(reportProblem(folder.filePath(names.at(1))), QString());
+    }
+    if (earlier == QLatin1String("symbolic link") || earlier == QLatin1String("hard link"))
+        QCOMPARE(entries(outside.path()), names);
+}
+
+void SelfTestTest::screenshotNameTakenMeanwhile()
+{
+    // The name is taken after it was found free and before the screenshot
+    // takes it, as by a run beside this one.
+    const ProgramRun run =
+        runProgramWithFault({QStringLiteral("--snapshot")}, {WriteFault::NameTaken, kFirstScreenshot});
+    REQUIRE_SET_UP(run);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.outcome()));
+    QCOMPARE(entries(run.folder), sorted({kFirstScreenshot, screenshotName(2)}));
+    QCOMPARE(readAll(run.path(kFirstScreenshot)), QByteArray("taken by another run\n"));
+    QCOMPARE(incompletePng(run.path(screenshotName(2)), QSize(960, 640)), QString());
+}
+
+void SelfTestTest::snapshotsSideBySide()
+{
+    constexpr int kRuns = 6;
+    QTemporaryDir folder;
+    std::vector<std::unique_ptr<QProcess>> processes;
+    for (int i = 0; i < kRuns; ++i) {
+        processes.push_back(std::make_unique<QProcess>());
+        ProgramRun run;
+        QVERIFY(startProgram(processes.back().get(), {QStringLiteral("--snapshot")}, &run, folder.path()));
+    }
+    QStringList expected;
+    for (int i = 0; i < kRuns; ++i) {
+        QProcess &process = *processes.at(size_t(i));
+        QVERIFY2(process.waitForFinished(120000), "a run did not end");
+        QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
+                 qPrintable(QStringLiteral("exit code %1: ").arg(process.exitCode())
+                            + QString::fromLocal8Bit(process.readAllStandardError())));
+        expected << screenshotName(i + 1);
+    }
+    QCOMPARE(entries(folder.path()), sorted(expected));
+    for (const QString &name : qAsConst(expected))
+        QCOMPARE(incompletePng(folder.filePath(name), QSize(960, 640)), QString());
+}
+
+void SelfTestTest::killedWhileWriting_data()
+{
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("screenshot") << kFirstScreenshot;
+    QTest::newRow("background frame") << QStringLiteral("animation_frame_b.png");
+    QTest::newRow("report") << QStringLiteral("verification.json");
+}
+
+// A run ended from outside (a job's timeout, Ctrl-C, the OOM killer) while
+// a file is being written leaves nothing cut under any name, and the file it
+// was writing as it was.
+void SelfTestTest::killedWhileWriting()
+{
+    QFETCH(QString, name);
 
     QTemporaryDir folder;
-    const QString report = folder.filePath(QStringLiteral("verification.json"));
-    const QString frame = folder.filePath(QStringLiteral("animation_frame_b.png"));
-    if (earlierRun) {
-        QVERIFY(writeFile(report, kEarlierReport));
-        QVERIFY(writeFile(frame, kEarlierFrame));
+    QImage earlierFrame(960, 640, QImage::Format_ARGB32);
+    earlierFrame.fill(QColor(10, 20, 30));
+    QVERIFY(earlierFrame.save(folder.filePath(QStringLiteral("animation_frame_b.png"))));
+    QVERIFY(writeFile(folder.filePath(QStringLiteral("verification.json")), kEarlierReport));
+    const QByteArray before = readAll(folder.filePath(name));
+
+    const ProgramRun run =
+        runProgramWithFault({QStringLiteral("--verify")}, {WriteFault::Kill, name, 100}, {}, folder.path());
+    REQUIRE_SET_UP(run);
+    QVERIFY2(run.exitCode == 128 + SIGKILL, qPrintable(run.outcome()));
+    const QString problem = cutFiles(folder.path());
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    QCOMPARE(readAll(folder.filePath(name)), before);
+}
+
+void SelfTestTest::reportOfAnotherOwnerInASharedFolder()
+{
+    // Root ignores the sticky bit, and only root can give a file another
+    // owner and run the program as a second user.
+    if (::geteuid() != 0)
+        QSKIP("needs root, to give the earlier report another owner and run the program as a second user");
+    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+    if (setpriv.isEmpty())
+        QSKIP("setpriv (util-linux) is not on PATH: the program cannot be run as another user");
+    constexpr uid_t kOwner = 65533;
+    constexpr uid_t kRunner = 65534;
+
+    QTemporaryDir base;
+    QVERIFY(QFile::setPermissions(base.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                   | QFileDevice::ExeOwner | QFileDevice::ExeGroup
+                                                   | QFileDevice::ExeOther));
+    const QByteArray shared = QFile::encodeName(base.filePath(QStringLiteral("shared")));
+    QVERIFY(::mkdir(shared.constData(), 0777) == 0 && ::chmod(shared.constData(), 01777) == 0);
+    const QString report = base.filePath(QStringLiteral("shared/verification.json"));
+    QVERIFY(writeFile(report, kEarlierReport));
+    const QByteArray reportBytes = QFile::encodeName(report);
+    QVERIFY(::chown(reportBytes.constData(), kOwner, kOwner) == 0 && ::chmod(reportBytes.constData(), 0666) == 0);
+    // The second user's own home, settings and cache.
+    const QString home = base.filePath(QStringLiteral("home"));
+    QMap<QString, QString> environment;
+    environment.insert(QStringLiteral("HOME"), home);
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache"));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/runtime"));
+    for (const QString &folder : {home, home + QStringLiteral("/config"), home + QStringLiteral("/cache"),
+                                  home + QStringLiteral("/runtime")}) {
+        QVERIFY(QDir().mkpath(folder));
+        const QByteArray bytes = QFile::encodeName(folder);
+        QVERIFY(::chown(bytes.constData(), kRunner, kRunner) == 0 && ::chmod(bytes.constData(), 0700) == 0);
     }
 
-    const ProgramRun run = runProgram({QStringLiteral("--snapshot")}, {}, folder.path());
+    const ProgramRun run = runProgramWithFault(
+        {QStringLiteral("--verify")}, {WriteFault::Full, QStringLiteral("verification.json"), 100}, environment,
+        QFile::decodeName(shared),
+        {setpriv, QStringLiteral("--reuid=%1").arg(kRunner), QStringLiteral("--regid=%1").arg(kRunner),
+         QStringLiteral("--clear-groups")});
+    REQUIRE_SET_UP(run);
     QVERIFY2(run.exitCode == 0, qPrintable(run.outcome()));
-    QVERIFY(QFileInfo(folder.filePath(kFirstScreenshot)).isFile());
-    QCOMPARE(QFileInfo::exists(report), earlierRun);
-    QCOMPARE(QFileInfo::exists(frame), earlierRun);
-    if (earlierRun) {
-        QCOMPARE(readAll(report), kEarlierReport);
-        QCOMPARE(readAll(frame), kEarlierFrame);
-    }
+    // The new report could not be written, and the earlier one, which this
+    // user may not remove, is still whole.
+    QCOMPARE(readAll(report), kEarlierReport);
+    QCOMPARE(entries(run.folder),
+             sorted({kFirstScreenshot, QStringLiteral("animation_frame_b.png"), QStringLiteral("verification.json")}));
+    const QString problem = cutFiles(run.folder);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    QCOMPARE(QFileInfo(run.path(kFirstScreenshot)).ownerId(), kRunner);
 }
 
 void SelfTestTest::unsavableScreenshotStopsBeforeTheChecks_data()
@@ -483,12 +638,15 @@ void SelfTestTest::screenshotPastAFileLimit()
 void SelfTestTest::bestEffortFileCutShort_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<int>("bytes"); // where the file is full
+    QTest::addColumn<WriteFault>("fault");
 
     // Each runs out inside the file, as a disk that fills up would: a write
-    // cut short, then one that fails.
-    QTest::newRow("background frame") << QStringLiteral("animation_frame_b.png") << 64 * 1024;
-    QTest::newRow("report") << QStringLiteral("verification.json") << 100;
+    // cut short, then one that fails. Or the last step fails.
+    const QString frame = QStringLiteral("animation_frame_b.png");
+    const QString report = QStringLiteral("verification.json");
+    QTest::newRow("background frame") << frame << WriteFault{WriteFault::Full, frame, 64 * 1024};
+    QTest::newRow("report") << report << WriteFault{WriteFault::Full, report, 100};
+    QTest::newRow("report, close fails") << report << WriteFault{WriteFault::FailedClose, report};
 }
 
 // One file full, on any machine: the frame and the report are best effort,
@@ -496,17 +654,16 @@ void SelfTestTest::bestEffortFileCutShort_data()
 void SelfTestTest::bestEffortFileCutShort()
 {
     QFETCH(QString, name);
-    QFETCH(int, bytes);
+    QFETCH(WriteFault, fault);
 
-    const ProgramRun run = runProgramWithFullFile({QStringLiteral("--verify")}, name, bytes);
+    const ProgramRun run = runProgramWithFault({QStringLiteral("--verify")}, fault);
     REQUIRE_SET_UP(run);
     QVERIFY2(run.finished, run.errorOutput.constData());
     QVERIFY2(run.exitCode == 0, qPrintable(run.outcome()));
     QStringList expected{kFirstScreenshot, QStringLiteral("animation_frame_b.png"),
                          QStringLiteral("verification.json")};
     expected.removeOne(name);
-    expected.sort();
-    QCOMPARE(entries(run.folder), expected);
+    QCOMPARE(entries(run.folder), sorted(expected));
     QCOMPARE(incompletePng(run.path(kFirstScreenshot), QSize(960, 640)), QString());
     const QString problem = bestEffortProblem(run);
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
@@ -515,40 +672,41 @@ void SelfTestTest::bestEffortFileCutShort()
 void SelfTestTest::imageFileIsWholeOrAbsent_data()
 {
     QTest::addColumn<QString>("before"); // what the name is beforehand
-    QTest::addColumn<bool>("exclusive");
     QTest::addColumn<bool>("saved");
 
-    QTest::newRow("new name") << "nothing" << true << true;
-    QTest::newRow("new name, replacing allowed") << "nothing" << false << true;
-    QTest::newRow("file there, exclusive") << "file" << true << false;
-    QTest::newRow("file there, replaced") << "file" << false << true;
-    QTest::newRow("dangling link, exclusive") << "dangling link" << true << false;
-    QTest::newRow("folder there") << "folder" << false << false;
-    QTest::newRow("under a regular file") << "under a file" << false << false;
-    QTest::newRow("link to a full disk") << "full disk" << false << false;
-    QTest::newRow("unknown format") << "unknown suffix" << true << false;
+    QTest::newRow("new name") << "nothing" << true;
+    QTest::newRow("file there") << "file" << true;
+    // A link gives way to the file: what it points at is never written,
+    // nor renamed over.
+    QTest::newRow("dangling link") << "dangling link" << true;
+    QTest::newRow("symbolic link to a file elsewhere") << "symbolic link" << true;
+    QTest::newRow("hard link to a file elsewhere") << "hard link" << true;
+    QTest::newRow("folder there") << "folder" << false;
+    QTest::newRow("under a regular file") << "under a file" << false;
+    QTest::newRow("unknown format") << "unknown suffix" << false;
 }
 
 void SelfTestTest::imageFileIsWholeOrAbsent()
 {
     QFETCH(QString, before);
-    QFETCH(bool, exclusive);
     QFETCH(bool, saved);
 
+    QTemporaryDir outside;
     QTemporaryDir folder;
     QString path = folder.filePath(QStringLiteral("shot.png"));
-    const QString target = folder.filePath(QStringLiteral("elsewhere.png"));
+    const QString target = outside.filePath(QStringLiteral("elsewhere.png"));
     if (before == "file") {
         QVERIFY(writeFile(path, "earlier\n"));
     } else if (before == "dangling link") {
         QVERIFY(QFile::link(target, path));
+    } else if (before == "symbolic link" || before == "hard link") {
+        QVERIFY(writeFile(target, "elsewhere\n"));
+        QVERIFY(makeLink(target, path, before == "hard link"));
     } else if (before == "folder") {
         QVERIFY(QDir().mkdir(path));
     } else if (before == "under a file") {
         QVERIFY(writeFile(folder.filePath(QStringLiteral("plain")), "plain\n"));
         path = folder.filePath(QStringLiteral("plain/shot.png"));
-    } else if (before == "full disk") {
-        QVERIFY(QFile::link(QStringLiteral("/dev/full"), path));
     } else if (before == "unknown suffix") {
         path = folder.filePath(QStringLiteral("shot.unknown"));
     }
@@ -556,21 +714,22 @@ void SelfTestTest::imageFileIsWholeOrAbsent()
 
     QImage image(960, 640, QImage::Format_ARGB32_Premultiplied);
     image.fill(QColor(40, 50, 60, 200));
-    QCOMPARE(saveImageFile(image, path, exclusive ? QIODevice::NewOnly : QIODevice::Truncate), saved);
+    QCOMPARE(saveImageFile(image, path), saved);
 
     if (saved) {
+        QVERIFY(QFileInfo(path).isFile() && !QFileInfo(path).isSymLink());
         QCOMPARE(incompletePng(path, QSize(960, 640)), QString());
         QCOMPARE(QImage(path).convertToFormat(image.format()), image);
-    } else if (before == "full disk") {
-        // The incomplete file goes; what it pointed at stays.
-        QCOMPARE(entries(folder.path()), QStringList());
-        QVERIFY(QFileInfo(QStringLiteral("/dev/full")).exists());
+        QCOMPARE(entries(folder.path()), QStringList{QStringLiteral("shot.png")});
     } else {
         QCOMPARE(entries(folder.path()), entriesBefore);
-        if (before == "file")
-            QCOMPARE(readAll(path), QByteArray("earlier\n"));
     }
-    QVERIFY(!QFileInfo::exists(target));
+    if (before == "dangling link")
+        QCOMPARE(entries(outside.path()), QStringList());
+    if (before == "symbolic link" || before == "hard link") {
+        QCOMPARE(readAll(target), QByteArray("elsewhere\n"));
+        QCOMPARE(entries(outside.path()), QStringList{QStringLiteral("elsewhere.png")});
+    }
 }
 
 void SelfTestTest::reportAsWritten()

@@ -7,8 +7,10 @@
 #include <QFontDatabase>
 #include <QImage>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <cstdlib>
@@ -177,15 +179,16 @@ void runCommand(ProgramRun *run, const QString &program, const QStringList &argu
     run->errorOutput = process.readAllStandardError();
 }
 
-// Runs "launcher... /bin/sh -c script sh STATUS scriptArguments... PROGRAM
-// arguments...". The script prepares the run and runs the program as "$@".
+// Runs "launcher... /bin/sh -c script sh STATUS scriptArguments... command...".
+// The script prepares the run and runs the command, which starts the
+// program, as "$@".
 // It writes the file STATUS once the set-up stands: the program's exit code
 // when everything around it worked, otherwise what went wrong, so that a
 // set-up that failed is never read as the program's code. Without that file
 // this machine could not make the set-up, and setupProblem says why; with
 // anything but a number in it, failure does.
 void runWrapped(ProgramRun *run, const QStringList &launcher, const QString &script,
-                const QStringList &scriptArguments, const QStringList &arguments,
+                const QStringList &scriptArguments, const QStringList &program,
                 const QMap<QString, QString> &environment)
 {
     const QString status = run->keep->filePath(QStringLiteral("status"));
@@ -193,7 +196,7 @@ void runWrapped(ProgramRun *run, const QStringList &launcher, const QString &scr
     const QStringList command = launcher +
                                 QStringList{QStringLiteral("/bin/sh"), QStringLiteral("-c"), script,
                                             QStringLiteral("sh"), status} +
-                                scriptArguments + QStringList{QStringLiteral(PREVIEW_BINARY)} + arguments;
+                                scriptArguments + program;
     runCommand(run, command.first(), command.mid(1), environment, 60000);
     if (!run->finished)
         return;
@@ -214,6 +217,11 @@ void runWrapped(ProgramRun *run, const QStringList &launcher, const QString &scr
     run->failure = (written.isEmpty() ? QStringLiteral("the run's status file holds no number")
                                       : QString::fromLocal8Bit(written))
                    + QStringLiteral("; printed: ") + said;
+}
+
+QStringList programCommand(const QStringList &arguments)
+{
+    return QStringList{QStringLiteral(PREVIEW_BINARY)} + arguments;
 }
 
 } // namespace
@@ -267,6 +275,11 @@ ProgramRun runProgramOnSmallDisk(const QStringList &arguments, int kilobytes, co
     run.folder = run.keep->filePath(QStringLiteral("left"));
     QDir().mkpath(disk);
     QDir().mkpath(run.folder);
+    // A size of 0 would be a tmpfs without any limit.
+    if (kilobytes < 1) {
+        run.failure = QStringLiteral("a disk of %1 KiB is less than 1 KiB").arg(kilobytes);
+        return run;
+    }
 
     // Root may mount in a mount namespace of its own. Where that is refused
     // (no CAP_SYS_ADMIN, as in most containers) and for anyone else, a user
@@ -281,8 +294,8 @@ ProgramRun runProgramOnSmallDisk(const QStringList &arguments, int kilobytes, co
     QStringList refusals;
     for (const QStringList &way : qAsConst(ways)) {
         run.setupProblem.clear();
-        runWrapped(&run, way, script, {disk, run.folder, seedFolder, QString::number(kilobytes)}, arguments,
-                   environment);
+        runWrapped(&run, way, script, {disk, run.folder, seedFolder, QString::number(kilobytes)},
+                   programCommand(arguments), environment);
         if (run.setupProblem.isEmpty())
             return run;
         refusals << way.join(QLatin1Char(' ')) + QStringLiteral(" (") + run.setupProblem + QLatin1Char(')');
@@ -314,27 +327,58 @@ ProgramRun runProgramWithFileLimit(const QStringList &arguments, qint64 bytes,
                           .arg(bytes);
         return run;
     }
-    runWrapped(&run, {}, script, {QString::number(blocks)}, arguments, environment);
+    runWrapped(&run, {}, script, {QString::number(blocks)}, programCommand(arguments), environment);
     if (!run.setupProblem.isEmpty())
         run.setupProblem = QStringLiteral("the file size limit could not be set: ") + run.setupProblem;
     return run;
 }
 
-ProgramRun runProgramWithFullFile(const QStringList &arguments, const QString &name, qint64 bytes,
-                                  const QMap<QString, QString> &environment)
+ProgramRun runProgramWithFault(const QStringList &arguments, const WriteFault &fault,
+                               const QMap<QString, QString> &environment, const QString &workingDirectory,
+                               const QStringList &launcher)
 {
-    QMap<QString, QString> full = environment;
-    full.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(FULL_AFTER_LIBRARY));
-    full.insert(QStringLiteral("FULL_AFTER_NAME"), name);
-    full.insert(QStringLiteral("FULL_AFTER_BYTES"), QString::number(bytes));
+    // The library goes into the program alone: the shell around it reads
+    // the exit status, a killed program's too.
+    static const QString script = QStringLiteral(
+        "status=$1; library=$2; shift 2\n"
+        "LD_PRELOAD=$library \"$@\"\n"
+        "echo $? > \"$status\"\n");
+    static const QStringList actions{QStringLiteral("full"), QStringLiteral("kill"), QStringLiteral("close"),
+                                     QStringLiteral("take")};
+
+    ProgramRun run = inFreshFolder();
+    run.folder = workingDirectory.isEmpty() ? run.keep->filePath(QStringLiteral("work")) : workingDirectory;
+    QDir().mkpath(run.folder);
+    // The program marks that the fault struck, and may run as another user.
+    const QString marks = run.keep->filePath(QStringLiteral("marks"));
+    const QString marker = marks + QStringLiteral("/struck");
+    QDir().mkpath(marks);
+    QFile::setPermissions(run.keep->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                                | QFileDevice::ExeGroup | QFileDevice::ExeOther);
+    QFile::setPermissions(marks, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                     | QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                                     | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther);
+
+    QMap<QString, QString> faulty = environment;
+    faulty.insert(QStringLiteral("WRITE_FAULT_ACTION"), actions.at(fault.action));
+    faulty.insert(QStringLiteral("WRITE_FAULT_NAME"), fault.name);
+    faulty.insert(QStringLiteral("WRITE_FAULT_BYTES"), QString::number(fault.bytes));
+    faulty.insert(QStringLiteral("WRITE_FAULT_MARKER"), marker);
     // AddressSanitizer wants its runtime first in the list of libraries.
     const QString sanitizer = qEnvironmentVariable("ASAN_OPTIONS");
-    full.insert(QStringLiteral("ASAN_OPTIONS"),
-                (sanitizer.isEmpty() ? QString() : sanitizer + QLatin1Char(':'))
-                    + QStringLiteral("verify_asan_link_order=0"));
-    ProgramRun run = runProgram(arguments, full);
+    faulty.insert(QStringLiteral("ASAN_OPTIONS"),
+                  (sanitizer.isEmpty() ? QString() : sanitizer + QLatin1Char(':'))
+                      + QStringLiteral("verify_asan_link_order=0"));
+    runWrapped(&run, {}, script, {QStringLiteral(WRITE_FAULTS_LIBRARY)}, launcher + programCommand(arguments),
+               faulty);
+    if (!run.failure.isEmpty() || !run.setupProblem.isEmpty() || !run.finished)
+        return run;
     if (run.errorOutput.contains("cannot be preloaded"))
-        run.failure = QStringLiteral("the full-file library was not loaded: ") + QString::fromLocal8Bit(run.errorOutput);
+        run.failure = QStringLiteral("the write-fault library was not loaded: ") + run.outcome();
+    else if (!QFileInfo::exists(marker))
+        run.failure = QStringLiteral("the fault never struck: %1 was never written as the fault needs; ")
+                          .arg(fault.name)
+                      + run.outcome();
     return run;
 }
 
@@ -390,6 +434,24 @@ QSet<QString> stringSet(const QJsonValue &value)
     return set;
 }
 
+QStringList sorted(QStringList list)
+{
+    list.sort();
+    return list;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
 QString sourcePath(const QString &relative)
 {
     return QStringLiteral(PREVIEW_SOURCE_DIR) + QLatin1Char('/') + relative;
@@ -422,6 +484,45 @@ QString incompletePng(const QString &path, const QSize &size)
     return QString();
 }
 
+QString cutFiles(const QString &folder)
+{
+    static const QRegularExpression written(QStringLiteral(
+        "^(VELMORA_KESTRINE_demo_ver_\\d+\\.png|animation_frame_b\\.png|verification\\.json|frame-\\d{3}\\.png|"
+        "snapshot\\.png|window-icon\\.png|runtime\\.json)$"));
+    for (const QString &name : entries(folder)) {
+        const QString path = folder + QLatin1Char('/') + name;
+        if (name.startsWith(QLatin1Char('.'))) {
+            const int dot = name.lastIndexOf(QLatin1Char('.'));
+            if (dot > 1 && written.match(name.mid(1, dot - 1)).hasMatch())
+                continue;
+            return QStringLiteral("left behind: ") + name;
+        }
+        if (!written.match(name).hasMatch())
+            return QStringLiteral("left behind: ") + name;
+        if (name.endsWith(QLatin1String(".png"))) {
+            const QString problem =
+                incompletePng(path, name == QLatin1String("window-icon.png") ? QSize(64, 64) : QSize(960, 640));
+            if (!problem.isEmpty())
+                return problem;
+            continue;
+        }
+        QFile file(path);
+        QJsonParseError error;
+        if (!file.open(QIODevice::ReadOnly))
+            return QStringLiteral("cannot open ") + path;
+        if (!QJsonDocument::fromJson(file.readAll(), &error).isObject())
+            return path + QStringLiteral(": ") + error.errorString();
+    }
+    return QString();
+}
+
+bool makeLink(const QString &target, const QString &link, bool hard)
+{
+    if (!hard)
+        return QFile::link(target, link);
+    return ::link(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()) == 0;
+}
+
 int shownPosition(const Ui_Updater &form)
 {
     const int total = form.downloadProgress_Total->value();
@@ -446,9 +547,12 @@ QRect changedArea(const QImage &a, const QImage &b, const QRect &area)
     return changed;
 }
 
-bool startProgram(QProcess *process, const QStringList &arguments, ProgramRun *run)
+bool startProgram(QProcess *process, const QStringList &arguments, ProgramRun *run,
+                  const QString &workingDirectory)
 {
     *run = inFreshFolder();
+    if (!workingDirectory.isEmpty())
+        run->folder = workingDirectory;
     process->setWorkingDirectory(run->folder);
     process->start(QStringLiteral(PREVIEW_BINARY), arguments);
     run->started = process->waitForStarted();

@@ -102,12 +102,13 @@ ProgramRun runProgram(const QStringList &arguments, const QMap<QString, QString>
 ProgramRun runProgramOnXServer(const QString &serverArguments, const QStringList &arguments,
                                const QMap<QString, QString> &environment = {});
 
-// Runs the program with the arguments on a disk of the given size, a tmpfs
-// that is its working directory (and so holds the default review folder),
-// filled first with a copy of seedFolder when one is given. Returns with
-// folder holding a copy of what the disk held when the program ended. The
-// disk needs a private mount namespace: where none can be made (a chroot, a
-// container, user namespaces turned off) setupProblem holds the tools' words.
+// Runs the program with the arguments on a disk of the given size (at least
+// 1 KiB), a tmpfs that is its working directory (and so holds the default
+// review folder), filled first with a copy of seedFolder when one is given.
+// Returns with folder holding a copy of what the disk held when the program
+// ended. The disk needs a private mount namespace: where none can be made (a
+// chroot, a container, user namespaces turned off) setupProblem holds the
+// tools' words.
 ProgramRun runProgramOnSmallDisk(const QStringList &arguments, int kilobytes, const QString &seedFolder = QString(),
                                  const QMap<QString, QString> &environment = {});
 
@@ -118,13 +119,33 @@ ProgramRun runProgramOnSmallDisk(const QStringList &arguments, int kilobytes, co
 ProgramRun runProgramWithFileLimit(const QStringList &arguments, qint64 bytes,
                                    const QMap<QString, QString> &environment = {});
 
-// Runs the program as runProgram does, in a fresh temporary folder, with the
-// file called name (in any folder) full after bytes: the write that would
-// take it past them is cut short there, and every later one fails with
-// ENOSPC, as on a full disk. Every other file is written as usual. Needs no
-// privilege: a library of the tests' own is preloaded into the program.
-ProgramRun runProgramWithFullFile(const QStringList &arguments, const QString &name, qint64 bytes,
-                                  const QMap<QString, QString> &environment = {});
+// One fault in the writing of one file, brought about by a library of the
+// tests' own that is preloaded into the program. It reaches the file and
+// any hidden file written for it (".name." and more).
+struct WriteFault
+{
+    enum Action {
+        Full, // the write that takes the file past bytes is cut short there, and later ones fail with ENOSPC
+        Kill, // that write is cut short there, and the program is killed with SIGKILL
+        FailedClose, // every byte is written, and closing the file fails with EIO
+        NameTaken, // a file takes the name just before the program links a file onto it
+    };
+    Action action;
+    QString name; // the file's last path component, in any folder
+    qint64 bytes = 0; // for Full and Kill
+};
+
+Q_DECLARE_METATYPE(WriteFault)
+
+// Runs the program as runProgram does, in workingDirectory (a fresh
+// temporary folder when empty), with the fault. A launcher given (setpriv,
+// say) starts the program in its turn. A killed program's exitCode is 128
+// and the signal, as a shell shows it. Needs no privilege. failure says why
+// when the library could not be preloaded or the fault never struck: a case
+// that never reached its file proves nothing.
+ProgramRun runProgramWithFault(const QStringList &arguments, const WriteFault &fault,
+                               const QMap<QString, QString> &environment = {},
+                               const QString &workingDirectory = QString(), const QStringList &launcher = {});
 
 // Fails the case when the run's set-up went wrong by the test's own doing,
 // and skips it, with the reason, when this machine cannot make it.
@@ -144,6 +165,15 @@ QStringList entries(const QString &folder);
 
 QString sourcePath(const QString &relative);
 
+QStringList sorted(QStringList list);
+
+// The file's bytes; empty when it cannot be read.
+QByteArray readAll(const QString &path);
+
+// Writes the bytes as a new file, or over the file there; true when all of
+// them were written.
+bool writeFile(const QString &path, const QByteArray &bytes);
+
 // The share of the image's pixels, sampled every 4 pixels each way, that
 // are fully opaque: most of a grab of the window is.
 double opaqueShare(const QImage &image);
@@ -151,6 +181,16 @@ double opaqueShare(const QImage &image);
 // Empty when the file is a PNG written to its very end that decodes to an
 // image of the size; otherwise what is wrong with it.
 QString incompletePng(const QString &path, const QSize &size);
+
+// Empty when every entry of the folder whose name the program writes is
+// whole: a PNG as incompletePng wants it (64 x 64 for window-icon.png,
+// 960 x 640 for the others), a JSON file that parses as an object. Hidden
+// entries (".name." and more) are what a killed run may leave, and count as
+// nothing. Otherwise what is cut, or what else is there.
+QString cutFiles(const QString &folder);
+
+// Makes link a link to target, symbolic or hard.
+bool makeLink(const QString &target, const QString &link, bool hard);
 
 // The position in the update cycle that the two progress bars show, while it
 // is downloading or earlier (a below 200); -1 past that.
@@ -160,8 +200,9 @@ int shownPosition(const Ui_Updater &form);
 // differ, looking only inside area (the whole image when area is null).
 QRect changedArea(const QImage &a, const QImage &b, const QRect &area = QRect());
 
-// Starts the program as runProgram does, in a fresh temporary folder, and
-// returns without waiting: the caller waits for process and reads its
-// results. Sets run->folder, run->keep and run->started; false when it did
-// not start.
-bool startProgram(QProcess *process, const QStringList &arguments, ProgramRun *run);
+// Starts the program as runProgram does, in workingDirectory (a fresh
+// temporary folder when empty), and returns without waiting: the caller
+// waits for process and reads its results. Sets run->folder, run->keep and
+// run->started; false when it did not start.
+bool startProgram(QProcess *process, const QStringList &arguments, ProgramRun *run,
+                  const QString &workingDirectory = QString());
