@@ -203,6 +203,8 @@ void ReviewTest::reviewFolder_data()
     QTest::newRow("blanks kept") << QByteArray(" out ") << QStringLiteral(" out ");
     QTest::newRow("absolute") << QByteArray("{cwd}/elsewhere/deep") << QStringLiteral("{cwd}/elsewhere/deep");
     QTest::newRow("not UTF-8") << QByteArray("{cwd}/out\xfe") << QString();
+    // Valid UTF-8, but Qt drops a leading byte-order mark.
+    QTest::newRow("leading byte-order mark") << QByteArray("\xef\xbb\xbfout") << QString();
     QTest::newRow("UTF-8 kept") << QByteArray("{cwd}/\xc3\xa2m") << QStringLiteral("{cwd}/\u00e2m");
 }
 
