@@ -371,7 +371,13 @@ ProgramRun runProgramWithFault(const QStringList &arguments, const WriteFault &f
                       + QStringLiteral("verify_asan_link_order=0"));
     runWrapped(&run, {}, script, {QStringLiteral(WRITE_FAULTS_LIBRARY)}, launcher + programCommand(arguments),
                faulty);
-    if (!run.failure.isEmpty() || !run.setupProblem.isEmpty() || !run.finished)
+    // Nothing here needs what a machine may refuse: a run without a status
+    // is the test's own fault.
+    if (!run.setupProblem.isEmpty()) {
+        run.failure = QStringLiteral("the run's status was never written: ") + run.setupProblem;
+        run.setupProblem.clear();
+    }
+    if (!run.failure.isEmpty() || !run.finished)
         return run;
     if (run.errorOutput.contains("cannot be preloaded"))
         run.failure = QStringLiteral("the write-fault library was not loaded: ") + run.outcome();
