@@ -556,9 +556,12 @@ QRect changedArea(const QImage &a, const QImage &b, const QRect &area)
 bool startProgram(QProcess *process, const QStringList &arguments, ProgramRun *run,
                   const QString &workingDirectory)
 {
-    *run = inFreshFolder();
-    if (!workingDirectory.isEmpty())
+    if (workingDirectory.isEmpty()) {
+        *run = inFreshFolder();
+    } else {
+        *run = ProgramRun();
         run->folder = workingDirectory;
+    }
     process->setWorkingDirectory(run->folder);
     process->start(QStringLiteral(PREVIEW_BINARY), arguments);
     run->started = process->waitForStarted();
