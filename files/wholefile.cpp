@@ -97,24 +97,70 @@ bool saveImageFile(const QImage &image, const QString &path)
     return !encoded.isEmpty() && writeWholeFile(path, encoded);
 }
 
+namespace {
+
+enum class Claim { Published, Taken, Refused, Failed };
+
+// Publishes the whole temporary under name with a hard link, which refuses
+// a name that any entry bears, a dangling link included. Once the link
+// fails, the name tells what happened: an entry there took it meanwhile;
+// otherwise the file system refused the link (FAT and exFAT have none, and
+// no error code says so on every system).
+Claim linkOnto(const QString &temporary, const QString &name)
+{
+    std::error_code error;
+    std::filesystem::create_hard_link(nativePath(temporary), nativePath(name), error);
+    if (!error)
+        return Claim::Published;
+    return isTaken(name) ? Claim::Taken : Claim::Refused;
+}
+
+// Where links are refused: claims the name with an exclusive create, which
+// works on every file system, and renames the whole temporary onto the
+// empty file in one step. The bytes never go into the claimed file itself,
+// so a cut file never bears the name; a run killed between the two steps
+// leaves it empty. It is closed before the rename: a FUSE mount keeps a
+// replaced open file as a hidden one, and Windows refuses to replace it.
+Claim createAndRenameOnto(const QString &temporary, const QString &name)
+{
+    QFile claimed(name);
+    if (!claimed.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return isTaken(name) ? Claim::Taken : Claim::Failed;
+    claimed.close();
+    // rename(2), never QFile::rename, which looks for the name first and
+    // then renames over whatever came meanwhile.
+    std::error_code error;
+    std::filesystem::rename(nativePath(temporary), nativePath(name), error);
+    if (!error)
+        return Claim::Published;
+    QFile::remove(name);
+    return Claim::Failed;
+}
+
+} // namespace
+
 QString writeNewFile(const QByteArray &bytes, const std::function<QString(int)> &nameFor)
 {
     const QString temporary = writeTemporaryBeside(nameFor(1), bytes);
     if (temporary.isEmpty())
         return QString();
-    // A hard link refuses a name that exists, a dangling link included, so
-    // that nothing is ever overwritten; the hidden name goes afterwards.
-    QString published;
-    for (int n = 1; published.isEmpty(); ++n) {
-        if (isTaken(nameFor(n)))
+    bool linking = true;
+    for (int n = 1;; ++n) {
+        const QString name = nameFor(n);
+        if (isTaken(name))
             continue;
-        std::error_code error;
-        std::filesystem::create_hard_link(nativePath(temporary), nativePath(nameFor(n)), error);
-        if (!error)
-            published = nameFor(n);
-        else if (error != std::errc::file_exists)
-            break;
+        Claim claim = Claim::Refused;
+        if (linking) {
+            claim = linkOnto(temporary, name);
+            linking = claim != Claim::Refused;
+        }
+        if (claim == Claim::Refused)
+            claim = createAndRenameOnto(temporary, name);
+        if (claim == Claim::Taken)
+            continue;
+        // A link leaves the hidden name to remove; a rename took it along.
+        if (claim == Claim::Failed || linking)
+            QFile::remove(temporary);
+        return claim == Claim::Published ? name : QString();
     }
-    QFile::remove(temporary);
-    return published;
 }

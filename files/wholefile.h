@@ -31,7 +31,10 @@ bool saveImageFile(const QImage &image, const QString &path);
 
 // Writes the bytes as a new file under nameFor(n), for the first n from 1
 // that no entry bears (a file, a folder or a link, even a dangling one).
-// The name is taken in one step that refuses an existing entry; a name
-// taken meanwhile, by a run beside this one, moves on to the next number.
-// Returns the name, or an empty string when the file could not be written.
+// The name is taken in one step that refuses an existing entry: a hard link
+// of the whole hidden file, or, where the file system has no hard links
+// (FAT, exFAT, many FUSE and network file systems), an exclusive create of
+// the name that the whole hidden file is then renamed onto. A name taken
+// meanwhile, by a run beside this one, moves on to the next number. Returns
+// the name, or an empty string when the file could not be written.
 QString writeNewFile(const QByteArray &bytes, const std::function<QString(int)> &nameFor);

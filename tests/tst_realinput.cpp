@@ -309,8 +309,8 @@ void RealInputTest::programFollowsRealDragAndExits()
     QVERIFY(!program.waitForFinished(300));
     QVERIFY(clickAt(moved + exit.center()));
     QVERIFY(program.waitForFinished(10000));
-    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(program.exitCode(), 0);
+    QVERIFY2(program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0,
+             qPrintable(QStringLiteral("exit code %1").arg(program.exitCode()) + crashOf(program, run)));
 }
 
 void RealInputTest::startStopPausesAndResumes()

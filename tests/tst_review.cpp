@@ -606,7 +606,7 @@ void ReviewTest::programRuns()
 
     QVERIFY2(run.started, run.errorOutput.constData());
     if (exitCode < 0) {
-        QVERIFY(!run.finished);
+        QVERIFY2(!run.finished, qPrintable(QStringLiteral("ended, with ") + run.outcome()));
     } else {
         QVERIFY2(run.finished, run.errorOutput.constData());
         QVERIFY2(run.exitCode == exitCode, qPrintable(run.outcome()));

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTimer>
 
@@ -51,6 +52,17 @@ QString screenshotName(int n)
     return QStringLiteral("VELMORA_KESTRINE_demo_ver_%1.png").arg(n);
 }
 
+// The hidden files that a run wrote for the name (".name." and more).
+QStringList hiddenFilesFor(const QString &folder, const QString &name)
+{
+    QStringList hidden;
+    for (const QString &entry : entries(folder)) {
+        if (entry.startsWith(QLatin1Char('.') + name + QLatin1Char('.')))
+            hidden << entry;
+    }
+    return hidden;
+}
+
 QJsonObject readReport(const QString &path)
 {
     return QJsonDocument::fromJson(readAll(path)).object();
@@ -61,7 +73,11 @@ QJsonObject readReport(const QString &path)
 qint64 writtenBytes(const QString &name)
 {
     static const ProgramRun run = runProgram({QStringLiteral("--verify")});
-    return run.exitCode == 0 ? QFileInfo(run.path(name)).size() : -1;
+    if (run.exitCode != 0) {
+        qWarning("the run that gives the sizes failed, %s", qPrintable(run.outcome()));
+        return -1;
+    }
+    return QFileInfo(run.path(name)).size();
 }
 
 qint64 screenshotBytes()
@@ -163,7 +179,12 @@ private slots:
     void screenshotTakesFirstFreeNumber();
     void earlierVerificationFiles_data();
     void earlierVerificationFiles();
+    void screenshotNameTakenMeanwhile_data();
     void screenshotNameTakenMeanwhile();
+    void screenshotWhereLinksAreRefused_data();
+    void screenshotWhereLinksAreRefused();
+    void killedOnceTheNameIsClaimed();
+    void onAFatFileSystem();
     void snapshotsSideBySide();
     void killedWhileWriting_data();
     void killedWhileWriting();
@@ -216,7 +237,7 @@ void SelfTestTest::commandLineSelectsMode()
         // The interactive run only ends when the window is closed.
         const ProgramRun run = runProgram(arguments, {}, QString(), 3000);
         QVERIFY2(run.started, run.errorOutput.constData());
-        QVERIFY2(!run.finished, qPrintable(QStringLiteral("ended with %1").arg(run.exitCode)));
+        QVERIFY2(!run.finished, qPrintable(QStringLiteral("ended, with ") + run.outcome()));
         QCOMPARE(entries(run.folder), QStringList());
         return;
     }
@@ -362,12 +383,25 @@ void SelfTestTest::earlierVerificationFiles()
         QCOMPARE(entries(outside.path()), names);
 }
 
+void SelfTestTest::screenshotNameTakenMeanwhile_data()
+{
+    QTest::addColumn<bool>("linksRefused");
+
+    // The step that claims the name: a hard link, or where the file system
+    // has none, an exclusive create.
+    QTest::newRow("hard links") << false;
+    QTest::newRow("hard links refused") << true;
+}
+
 void SelfTestTest::screenshotNameTakenMeanwhile()
 {
+    QFETCH(bool, linksRefused);
+
     // The name is taken after it was found free and before the screenshot
     // takes it, as by a run beside this one.
-    const ProgramRun run =
-        runProgramWithFault({QStringLiteral("--snapshot")}, {WriteFault::NameTaken, kFirstScreenshot});
+    WriteFault fault{WriteFault::NameTaken, kFirstScreenshot};
+    fault.linksRefused = linksRefused;
+    const ProgramRun run = runProgramWithFault({QStringLiteral("--snapshot")}, fault);
     REQUIRE_SET_UP(run);
     QVERIFY2(run.exitCode == 0, qPrintable(run.outcome()));
     QCOMPARE(entries(run.folder), sorted({kFirstScreenshot, screenshotName(2)}));
@@ -375,15 +409,146 @@ void SelfTestTest::screenshotNameTakenMeanwhile()
     QCOMPARE(incompletePng(run.path(screenshotName(2)), QSize(960, 640)), QString());
 }
 
+void SelfTestTest::screenshotWhereLinksAreRefused_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("earlierEntries"); // a file at 1 and a dangling link at 2
+    QTest::addColumn<int>("expected");
+
+    const QStringList snapshot{QStringLiteral("--snapshot")};
+    QTest::newRow("snapshot") << snapshot << false << 1;
+    QTest::newRow("snapshot, 1 and 2 taken") << snapshot << true << 3;
+    QTest::newRow("verify") << QStringList{QStringLiteral("--verify")} << false << 1;
+}
+
+// As on FAT and exFAT, which have no hard links: the screenshot is saved
+// all the same, and what was there stays as it was.
+void SelfTestTest::screenshotWhereLinksAreRefused()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, earlierEntries);
+    QFETCH(int, expected);
+
+    QTemporaryDir outside;
+    QTemporaryDir folder;
+    const QString missingTarget = outside.filePath(QStringLiteral("missing.png"));
+    QStringList written{screenshotName(expected)};
+    if (earlierEntries) {
+        QVERIFY(writeFile(folder.filePath(screenshotName(1)), "taken\n"));
+        QVERIFY(QFile::link(missingTarget, folder.filePath(screenshotName(2))));
+        written << screenshotName(1) << screenshotName(2);
+    }
+    const bool verify = arguments.contains(QStringLiteral("--verify"));
+    if (verify)
+        written << QStringLiteral("animation_frame_b.png") << QStringLiteral("verification.json");
+
+    WriteFault fault{WriteFault::None, kFirstScreenshot};
+    fault.linksRefused = true;
+    const ProgramRun run = runProgramWithFault(arguments, fault, {}, folder.path());
+    REQUIRE_SET_UP(run);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.outcome()));
+    // Nothing hidden is left behind either.
+    QCOMPARE(entries(folder.path()), sorted(written));
+    QCOMPARE(incompletePng(folder.filePath(screenshotName(expected)), QSize(960, 640)), QString());
+    if (earlierEntries) {
+        QCOMPARE(readAll(folder.filePath(screenshotName(1))), QByteArray("taken\n"));
+        QCOMPARE(QFileInfo(folder.filePath(screenshotName(2))).symLinkTarget(), missingTarget);
+        QVERIFY(!QFileInfo(missingTarget).exists() && !QFileInfo(missingTarget).isSymLink());
+    }
+    if (verify) {
+        QCOMPARE(incompletePng(folder.filePath(QStringLiteral("animation_frame_b.png")), QSize(960, 640)), QString());
+        QCOMPARE(reportProblem(folder.filePath(QStringLiteral("verification.json"))), QString());
+    }
+}
+
+// Killed between claiming the name and renaming the whole file onto it:
+// the one case that leaves a file under a screenshot's name that is not
+// whole, an empty one, which later runs leave alone.
+void SelfTestTest::killedOnceTheNameIsClaimed()
+{
+    WriteFault fault{WriteFault::KilledOnceClaimed, kFirstScreenshot};
+    fault.linksRefused = true;
+    const ProgramRun killed = runProgramWithFault({QStringLiteral("--snapshot")}, fault);
+    REQUIRE_SET_UP(killed);
+    QVERIFY2(killed.exitCode == 128 + SIGKILL, qPrintable(killed.outcome()));
+    const QStringList hidden = hiddenFilesFor(killed.folder, kFirstScreenshot);
+    QCOMPARE(hidden.size(), 1);
+    QCOMPARE(entries(killed.folder), sorted({kFirstScreenshot, hidden.first()}));
+    QCOMPARE(QFileInfo(killed.path(kFirstScreenshot)).size(), 0);
+    QCOMPARE(incompletePng(killed.path(hidden.first()), QSize(960, 640)), QString());
+
+    fault.action = WriteFault::None;
+    const ProgramRun next = runProgramWithFault({QStringLiteral("--snapshot")}, fault, {}, killed.folder);
+    REQUIRE_SET_UP(next);
+    QVERIFY2(next.exitCode == 0, qPrintable(next.outcome()));
+    QCOMPARE(entries(killed.folder), sorted({kFirstScreenshot, screenshotName(2), hidden.first()}));
+    QCOMPARE(QFileInfo(killed.path(kFirstScreenshot)).size(), 0);
+    QCOMPARE(incompletePng(killed.path(screenshotName(2)), QSize(960, 640)), QString());
+}
+
+// A real FAT file system, which has no hard links, as on a USB stick. The
+// test writes nothing into the mount itself: fusefat ignores O_TRUNC, and a
+// file rewritten in place there damages the image.
+void SelfTestTest::onAFatFileSystem()
+{
+    if (!QFileInfo::exists(QStringLiteral("/dev/fuse")))
+        QSKIP("there is no /dev/fuse here: no FUSE file system can be mounted");
+    QTemporaryDir place;
+    const QString image = place.filePath(QStringLiteral("fat32.img"));
+    const QString mount = place.filePath(QStringLiteral("mount"));
+    QVERIFY(QDir().mkdir(mount));
+    {
+        // Sparse, and just large enough for FAT32.
+        QFile file(image);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(40 * 1024 * 1024));
+    }
+    const ToolRun made = runTool(QStringLiteral("mkfs.vfat"), {QStringLiteral("-F"), QStringLiteral("32"), image});
+    QVERIFY2(made.ok, qPrintable(QStringLiteral("mkfs.vfat failed: ") + made.errorOutput));
+
+    // fusefat ends with 0 even when the mount was refused: only a mount
+    // point tells that the runs below are on the image.
+    const ToolRun mounted = runTool(QStringLiteral("fusefat"), {QStringLiteral("-o"), QStringLiteral("rw+"), image, mount});
+    bool isMounted = runTool(QStringLiteral("mountpoint"), {QStringLiteral("-q"), mount}).ok;
+    const auto unmount = qScopeGuard([&] {
+        if (isMounted && !runTool(QStringLiteral("fusermount"), {QStringLiteral("-u"), mount}).ok)
+            runTool(QStringLiteral("umount"), {mount});
+    });
+    if (!isMounted) {
+        const QString said = (mounted.errorOutput + mounted.output).trimmed();
+        QSKIP(qPrintable(QStringLiteral("the FAT image could not be mounted: ")
+                         + (said.isEmpty() ? QStringLiteral("fusefat said nothing") : said)));
+    }
+
+    const QStringList runs[] = {{QStringLiteral("--snapshot")}, {QStringLiteral("--snapshot")},
+                                {QStringLiteral("--verify")}};
+    for (const QStringList &arguments : runs) {
+        const ProgramRun run = runProgram(arguments, {}, mount);
+        QVERIFY2(run.exitCode == 0, qPrintable(arguments.first() + QLatin1Char(' ') + run.outcome()));
+    }
+    const QStringList written{screenshotName(1), screenshotName(2), screenshotName(3),
+                              QStringLiteral("animation_frame_b.png"), QStringLiteral("verification.json")};
+    QCOMPARE(entries(mount), sorted(written));
+    const QString problem = cutFiles(mount);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    QCOMPARE(reportProblem(mount + QStringLiteral("/verification.json")), QString());
+
+    const ToolRun unmounted = runTool(QStringLiteral("fusermount"), {QStringLiteral("-u"), mount});
+    isMounted = !unmounted.ok && !runTool(QStringLiteral("umount"), {mount}).ok;
+    QVERIFY2(!isMounted, qPrintable(QStringLiteral("the image could not be unmounted: ") + unmounted.errorOutput));
+    const ToolRun checked = runTool(QStringLiteral("fsck.vfat"), {QStringLiteral("-n"), image});
+    QVERIFY2(checked.ok, qPrintable(QStringLiteral("fsck.vfat finds the image damaged: ") + checked.output));
+}
+
 void SelfTestTest::snapshotsSideBySide()
 {
     constexpr int kRuns = 6;
     QTemporaryDir folder;
     std::vector<std::unique_ptr<QProcess>> processes;
+    std::vector<ProgramRun> runs(kRuns);
     for (int i = 0; i < kRuns; ++i) {
         processes.push_back(std::make_unique<QProcess>());
-        ProgramRun run;
-        QVERIFY(startProgram(processes.back().get(), {QStringLiteral("--snapshot")}, &run, folder.path()));
+        QVERIFY(startProgram(processes.back().get(), {QStringLiteral("--snapshot")}, &runs.at(size_t(i)),
+                             folder.path()));
     }
     QStringList expected;
     for (int i = 0; i < kRuns; ++i) {
@@ -391,7 +556,8 @@ void SelfTestTest::snapshotsSideBySide()
         QVERIFY2(process.waitForFinished(120000), "a run did not end");
         QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
                  qPrintable(QStringLiteral("exit code %1: ").arg(process.exitCode())
-                            + QString::fromLocal8Bit(process.readAllStandardError())));
+                            + QString::fromLocal8Bit(process.readAllStandardError())
+                            + crashOf(process, runs.at(size_t(i)))));
         expected << screenshotName(i + 1);
     }
     QCOMPARE(entries(folder.path()), sorted(expected));
@@ -402,10 +568,12 @@ void SelfTestTest::snapshotsSideBySide()
 void SelfTestTest::killedWhileWriting_data()
 {
     QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("linksRefused");
 
-    QTest::newRow("screenshot") << kFirstScreenshot;
-    QTest::newRow("background frame") << QStringLiteral("animation_frame_b.png");
-    QTest::newRow("report") << QStringLiteral("verification.json");
+    QTest::newRow("screenshot") << kFirstScreenshot << false;
+    QTest::newRow("screenshot, hard links refused") << kFirstScreenshot << true;
+    QTest::newRow("background frame") << QStringLiteral("animation_frame_b.png") << false;
+    QTest::newRow("report") << QStringLiteral("verification.json") << false;
 }
 
 // A run ended from outside (a job's timeout, Ctrl-C, the OOM killer) while
@@ -414,6 +582,7 @@ void SelfTestTest::killedWhileWriting_data()
 void SelfTestTest::killedWhileWriting()
 {
     QFETCH(QString, name);
+    QFETCH(bool, linksRefused);
 
     QTemporaryDir folder;
     QImage earlierFrame(960, 640, QImage::Format_ARGB32);
@@ -422,13 +591,16 @@ void SelfTestTest::killedWhileWriting()
     QVERIFY(writeFile(folder.filePath(QStringLiteral("verification.json")), kEarlierReport));
     const QByteArray before = readAll(folder.filePath(name));
 
-    const ProgramRun run =
-        runProgramWithFault({QStringLiteral("--verify")}, {WriteFault::Kill, name, 100}, {}, folder.path());
+    WriteFault fault{WriteFault::Kill, name, 100};
+    fault.linksRefused = linksRefused;
+    const ProgramRun run = runProgramWithFault({QStringLiteral("--verify")}, fault, {}, folder.path());
     REQUIRE_SET_UP(run);
     QVERIFY2(run.exitCode == 128 + SIGKILL, qPrintable(run.outcome()));
     const QString problem = cutFiles(folder.path());
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
     QCOMPARE(readAll(folder.filePath(name)), before);
+    // The cut bytes stay in the hidden file, never under the name.
+    QCOMPARE(hiddenFilesFor(folder.path(), name).size(), 1);
 }
 
 void SelfTestTest::reportOfAnotherOwnerInASharedFolder()

@@ -1,5 +1,6 @@
 #include "testsupport.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -14,9 +15,11 @@
 #include <QThread>
 
 #include <cstdlib>
+#include <cstring>
 
 #include <dirent.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -94,6 +97,13 @@ void prepareTestEnvironment()
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Every program a suite starts inherits the limit: a crash leaves a
+    // core whose backtrace the failure message then holds.
+    rlimit cores{};
+    if (::getrlimit(RLIMIT_CORE, &cores) == 0) {
+        cores.rlim_cur = cores.rlim_max;
+        ::setrlimit(RLIMIT_CORE, &cores);
+    }
 }
 
 void registerProgramFont()
@@ -114,12 +124,14 @@ void PreviewWindow::show()
 
 namespace {
 
-// A run in a fresh temporary folder, which lives as long as the run.
+// A run of the preview in a fresh temporary folder, which lives as long as
+// the run.
 ProgramRun inFreshFolder()
 {
     ProgramRun run;
     run.keep = temporaryFolder();
     run.folder = run.keep->path();
+    run.program = QStringLiteral(PREVIEW_BINARY);
     return run;
 }
 
@@ -148,9 +160,63 @@ void endGroup(GroupLeader *process)
         QThread::msleep(10);
 }
 
+// Signals whose default action dumps a core.
+bool dumpsCore(int signal)
+{
+    switch (signal) {
+    case SIGQUIT:
+    case SIGILL:
+    case SIGTRAP:
+    case SIGABRT:
+    case SIGBUS:
+    case SIGFPE:
+    case SIGSEGV:
+    case SIGXCPU:
+    case SIGXFSZ:
+    case SIGSYS:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Which signal ended the run's program and, for one that dumps a core, the
+// backtrace of every thread in it, or why there is none. how says how the
+// signal was seen.
+QString crashReport(const ProgramRun &run, int signal, const QString &how)
+{
+    const QString text = QStringLiteral("\n%1 was ended by signal %2 (%3)%4")
+                             .arg(run.program)
+                             .arg(signal)
+                             .arg(QString::fromLocal8Bit(::strsignal(signal)))
+                             .arg(how);
+    if (!dumpsCore(signal))
+        return text + QLatin1Char('\n');
+    QProcess backtrace;
+    backtrace.setProcessChannelMode(QProcess::MergedChannels);
+    backtrace.start(QStringLiteral("/bin/sh"), {sourcePath(QStringLiteral("tests/support/backtrace")), run.program,
+                                                run.folder, QString::number(run.startedAt)});
+    if (!backtrace.waitForFinished(240000)) {
+        backtrace.kill();
+        backtrace.waitForFinished();
+        return text + QStringLiteral(": its backtrace could not be had in time\n");
+    }
+    return text + QStringLiteral(":\n") + QString::fromLocal8Bit(backtrace.readAll());
+}
+
+// A shell shows a child that a signal ended as 128 and the signal.
+QString crashSeenByShell(const ProgramRun &run, int status)
+{
+    if (status <= 128 || status > 128 + 64)
+        return QString();
+    return crashReport(run, status - 128, QStringLiteral(", as a shell reports it with %1").arg(status));
+}
+
 void runCommand(ProgramRun *run, const QString &program, const QStringList &arguments,
                 const QMap<QString, QString> &environment, int timeoutMs)
 {
+    if (run->program.isEmpty())
+        run->program = program;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (auto it = environment.cbegin(); it != environment.cend(); ++it) {
         if (it.value().isNull())
@@ -164,6 +230,7 @@ void runCommand(ProgramRun *run, const QString &program, const QStringList &argu
     process.setWorkingDirectory(run->folder);
     QElapsedTimer clock;
     clock.start();
+    run->startedAt = QDateTime::currentSecsSinceEpoch();
     process.start(program, arguments);
     // A program that never started must not pass for one still running.
     run->started = process.waitForStarted(10000);
@@ -177,6 +244,10 @@ void runCommand(ProgramRun *run, const QString &program, const QStringList &argu
         endGroup(&process);
     run->exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     run->errorOutput = process.readAllStandardError();
+    // A run that overstayed was killed here, and says so elsewhere.
+    if (run->finished)
+        run->crash = process.exitStatus() == QProcess::CrashExit ? crashReport(*run, process.exitCode(), QString())
+                                                                  : crashSeenByShell(*run, run->exitCode);
 }
 
 // Runs "launcher... /bin/sh -c script sh STATUS scriptArguments... command...".
@@ -212,6 +283,7 @@ void runWrapped(ProgramRun *run, const QStringList &launcher, const QString &scr
     const int code = written.toInt(&isNumber);
     if (isNumber) {
         run->exitCode = code;
+        run->crash = crashSeenByShell(*run, code);
         return;
     }
     run->failure = (written.isEmpty() ? QStringLiteral("the run's status file holds no number")
@@ -234,6 +306,7 @@ ProgramRun runProgram(const QStringList &arguments, const QMap<QString, QString>
         run = inFreshFolder();
     else
         run.folder = workingDirectory;
+    run.program = QStringLiteral(PREVIEW_BINARY);
     runCommand(&run, QStringLiteral(PREVIEW_BINARY), arguments, environment, timeoutMs);
     return run;
 }
@@ -344,7 +417,7 @@ ProgramRun runProgramWithFault(const QStringList &arguments, const WriteFault &f
         "LD_PRELOAD=$library \"$@\"\n"
         "echo $? > \"$status\"\n");
     static const QStringList actions{QStringLiteral("full"), QStringLiteral("kill"), QStringLiteral("close"),
-                                     QStringLiteral("take")};
+                                     QStringLiteral("take"), QStringLiteral("claim"), QStringLiteral("none")};
 
     ProgramRun run = inFreshFolder();
     run.folder = workingDirectory.isEmpty() ? run.keep->filePath(QStringLiteral("work")) : workingDirectory;
@@ -352,6 +425,7 @@ ProgramRun runProgramWithFault(const QStringList &arguments, const WriteFault &f
     // The program marks that the fault struck, and may run as another user.
     const QString marks = run.keep->filePath(QStringLiteral("marks"));
     const QString marker = marks + QStringLiteral("/struck");
+    const QString linksMarker = marks + QStringLiteral("/link-refused");
     QDir().mkpath(marks);
     QFile::setPermissions(run.keep->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
                                                 | QFileDevice::ExeGroup | QFileDevice::ExeOther);
@@ -364,6 +438,8 @@ ProgramRun runProgramWithFault(const QStringList &arguments, const WriteFault &f
     faulty.insert(QStringLiteral("WRITE_FAULT_NAME"), fault.name);
     faulty.insert(QStringLiteral("WRITE_FAULT_BYTES"), QString::number(fault.bytes));
     faulty.insert(QStringLiteral("WRITE_FAULT_MARKER"), marker);
+    faulty.insert(QStringLiteral("WRITE_FAULT_LINKS"), fault.linksRefused ? QStringLiteral("refused") : QString());
+    faulty.insert(QStringLiteral("WRITE_FAULT_LINKS_MARKER"), linksMarker);
     // AddressSanitizer wants its runtime first in the list of libraries.
     const QString sanitizer = qEnvironmentVariable("ASAN_OPTIONS");
     faulty.insert(QStringLiteral("ASAN_OPTIONS"),
@@ -381,7 +457,9 @@ ProgramRun runProgramWithFault(const QStringList &arguments, const WriteFault &f
         return run;
     if (run.errorOutput.contains("cannot be preloaded"))
         run.failure = QStringLiteral("the write-fault library was not loaded: ") + run.outcome();
-    else if (!QFileInfo::exists(marker))
+    else if (fault.action == WriteFault::None && !QFileInfo::exists(linksMarker))
+        run.failure = QStringLiteral("no hard link from or onto %1 was ever refused; ").arg(fault.name) + run.outcome();
+    else if (fault.action != WriteFault::None && !QFileInfo::exists(marker))
         run.failure = QStringLiteral("the fault never struck: %1 was never written as the fault needs; ")
                           .arg(fault.name)
                       + run.outcome();
@@ -402,6 +480,7 @@ ToolRun runTool(const QString &tool, const QStringList &arguments, int timeoutMs
     }
     run.ok = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
     run.output = QString::fromLocal8Bit(process.readAllStandardOutput());
+    run.errorOutput = QString::fromLocal8Bit(process.readAllStandardError());
     return run;
 }
 
@@ -561,9 +640,31 @@ bool startProgram(QProcess *process, const QStringList &arguments, ProgramRun *r
     } else {
         *run = ProgramRun();
         run->folder = workingDirectory;
+        run->program = QStringLiteral(PREVIEW_BINARY);
     }
     process->setWorkingDirectory(run->folder);
-    process->start(QStringLiteral(PREVIEW_BINARY), arguments);
+    run->startedAt = QDateTime::currentSecsSinceEpoch();
+    process->start(run->program, arguments);
     run->started = process->waitForStarted();
     return run->started;
+}
+
+QString crashOf(const QProcess &process, const ProgramRun &run)
+{
+    if (process.state() != QProcess::NotRunning || process.exitStatus() != QProcess::CrashExit)
+        return QString();
+    return crashReport(run, process.exitCode(), QString());
+}
+
+ProgramRun runHelperProgram(const QString &executable, const QStringList &arguments, bool throughShell)
+{
+    ProgramRun run = inFreshFolder();
+    run.program = executable;
+    if (!throughShell) {
+        runCommand(&run, executable, arguments, {}, 60000);
+        return run;
+    }
+    static const QString script = QStringLiteral("status=$1; shift\n\"$@\"\necho $? > \"$status\"\n");
+    runWrapped(&run, {}, script, {}, QStringList{executable} + arguments, {});
+    return run;
 }

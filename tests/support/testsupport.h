@@ -21,7 +21,9 @@ class QTimer;
 // home and settings folders (QtWebKit's GStreamer writes a registry into the
 // cache), the project's font configuration, none of a desktop's Qt
 // settings, and the offscreen platform unless the suite was started on
-// another one. Ends the process when it has no temporary folder.
+// another one. Core files are on, as far as the machine allows, so that a
+// program that crashes tells where. Ends the process when it has no
+// temporary folder.
 void prepareTestEnvironment();
 
 // Registers the embedded bold face, as the program does before its window.
@@ -56,6 +58,7 @@ struct ToolRun
 {
     bool ok = false;
     QString output; // its standard output, as printed
+    QString errorOutput;
 };
 
 ToolRun runTool(const QString &tool, const QStringList &arguments, int timeoutMs = 20000);
@@ -80,12 +83,18 @@ struct ProgramRun
     QByteArray errorOutput;
     qint64 milliseconds = 0;
     std::shared_ptr<QTemporaryDir> keep;
+    QString program; // the executable that ran, for a backtrace of its core
+    qint64 startedAt = 0; // seconds since the epoch
+    // Empty unless a signal ended the program: which one and, when it left
+    // a core, the backtrace of every thread, or why there is none.
+    QString crash;
 
     QString path(const QString &name) const { return folder + QLatin1Char('/') + name; }
-    // The exit code with what the program printed, for a failure message.
+    // The exit code with what the program printed and, after a crash, where
+    // it was, for a failure message.
     QString outcome() const
     {
-        return QStringLiteral("exit code %1: ").arg(exitCode) + QString::fromLocal8Bit(errorOutput);
+        return QStringLiteral("exit code %1: ").arg(exitCode) + QString::fromLocal8Bit(errorOutput) + crash;
     }
 };
 
@@ -128,11 +137,15 @@ struct WriteFault
         Full, // the write that takes the file past bytes is cut short there, and later ones fail with ENOSPC
         Kill, // that write is cut short there, and the program is killed with SIGKILL
         FailedClose, // every byte is written, and closing the file fails with EIO
-        NameTaken, // a file takes the name just before the program links a file onto it
+        NameTaken, // a file takes the name just before the program claims it (a link, or an exclusive create)
+        KilledOnceClaimed, // the program is killed with SIGKILL once it has created the name exclusively
+        None, // nothing but what linksRefused brings
     };
     Action action;
     QString name; // the file's last path component, in any folder
     qint64 bytes = 0; // for Full and Kill
+    // Hard links from or onto the name fail with EPERM, as on FAT and exFAT.
+    bool linksRefused = false;
 };
 
 Q_DECLARE_METATYPE(WriteFault)
@@ -141,11 +154,17 @@ Q_DECLARE_METATYPE(WriteFault)
 // temporary folder when empty), with the fault. A launcher given (setpriv,
 // say) starts the program in its turn. A killed program's exitCode is 128
 // and the signal, as a shell shows it. Needs no privilege. failure says why
-// when the library could not be preloaded or the fault never struck: a case
-// that never reached its file proves nothing.
+// when the library could not be preloaded or the fault never struck (for
+// None, the refused link): a case that never reached its file proves
+// nothing.
 ProgramRun runProgramWithFault(const QStringList &arguments, const WriteFault &fault,
                                const QMap<QString, QString> &environment = {},
                                const QString &workingDirectory = QString(), const QStringList &launcher = {});
+
+// Runs one of the tests' own programs as runProgram runs the preview, in a
+// fresh temporary folder: started directly, or as the child of a shell that
+// reports its status, as the wrapped runs above do.
+ProgramRun runHelperProgram(const QString &executable, const QStringList &arguments, bool throughShell);
 
 // Fails the case when the run's set-up went wrong by the test's own doing,
 // and skips it, with the reason, when this machine cannot make it.
@@ -206,3 +225,8 @@ QRect changedArea(const QImage &a, const QImage &b, const QRect &area = QRect())
 // run->started; false when it did not start.
 bool startProgram(QProcess *process, const QStringList &arguments, ProgramRun *run,
                   const QString &workingDirectory = QString());
+
+// For a program that startProgram started and that has finished: empty
+// unless a signal ended it, otherwise which signal and where it was, as
+// ProgramRun::crash says it.
+QString crashOf(const QProcess &process, const ProgramRun &run);

@@ -9,12 +9,21 @@
 //   kill   the write that crosses WRITE_FAULT_BYTES is cut short there and
 //          the process is killed with SIGKILL, as a run ended from outside;
 //   close  closing the file fails with EIO, once every byte was written;
-//   take   just before the first hard link made onto that name, a file
-//          takes the name, as a run beside the program would.
+//   take   just before the program claims that name, with the first hard
+//          link made onto it or, where links are refused, the first
+//          exclusive create of it, a file takes the name, as a run beside
+//          the program would;
+//   claim  the process is killed with SIGKILL once it has created that
+//          name exclusively;
+//   none   nothing but what WRITE_FAULT_LINKS brings.
 // When the fault strikes, the file WRITE_FAULT_MARKER is created, so that a
-// test can tell a fault that never came from one that did no harm. Qt opens
-// files with open64 (never open: it is built for large files), writes them
-// with write, and the C++ library links names with link.
+// test can tell a fault that never came from one that did no harm. With
+// WRITE_FAULT_LINKS set to "refused", a hard link from or onto such a name
+// fails with EPERM, as on FAT and exFAT, which have none (onto a name that
+// exists it fails with EEXIST there too: the kernel looks the name up
+// first), and the file WRITE_FAULT_LINKS_MARKER is created when that
+// strikes. Qt opens files with open64 (never open: it is built for large
+// files), writes them with write, and the C++ library links names with link.
 
 #include <dlfcn.h>
 #include <errno.h>
@@ -23,6 +32,7 @@
 #include <stdarg.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -83,14 +93,31 @@ bool isWatchedName(const char *path)
     return last[0] == '.' && strncmp(last + 1, name, length) == 0 && last[length + 1] == '.';
 }
 
-void markStruck()
+void mark(const char *variable)
 {
-    const char *marker = getenv("WRITE_FAULT_MARKER");
+    const char *marker = getenv(variable);
     if (!marker || !*marker)
         return;
     const int fd = realOpen()(marker, O_WRONLY | O_CREAT, 0644);
     if (fd >= 0)
         realClose()(fd);
+}
+
+void markStruck()
+{
+    mark("WRITE_FAULT_MARKER");
+}
+
+bool linksRefused()
+{
+    const char *set = getenv("WRITE_FAULT_LINKS");
+    return set && strcmp(set, "refused") == 0;
+}
+
+bool isExactName(const char *path)
+{
+    const char *name = getenv("WRITE_FAULT_NAME");
+    return name && *name && path && strcmp(lastComponent(path), name) == 0;
 }
 
 // Writes the bytes as a new file, through the real calls.
@@ -110,6 +137,17 @@ mode_t modeOf(int flags, va_list arguments)
     return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? mode_t(va_arg(arguments, int)) : 0;
 }
 
+// The take action strikes once, at whichever step claims the name.
+void takeOnce(const char *path)
+{
+    static bool taken = false;
+    if (taken || !actionIs("take") || !isExactName(path))
+        return;
+    taken = true;
+    createFile(path, "taken by another run\n");
+    markStruck();
+}
+
 } // namespace
 
 extern "C" {
@@ -120,15 +158,22 @@ int open64(const char *path, int flags, ...)
     va_start(arguments, flags);
     const mode_t mode = modeOf(flags, arguments);
     va_end(arguments);
+    const bool exclusive = (flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL);
+    if (exclusive)
+        takeOnce(path);
     const int fd = realOpen()(path, flags, mode);
     if (fd >= 0 && fd < kWatchedFds)
         watched[fd] = (flags & O_ACCMODE) != O_RDONLY && isWatchedName(path);
+    if (fd >= 0 && exclusive && actionIs("claim") && isExactName(path)) {
+        markStruck();
+        kill(getpid(), SIGKILL);
+    }
     return fd;
 }
 
 ssize_t write(int fd, const void *data, size_t size)
 {
-    if (fd < 0 || fd >= kWatchedFds || !watched[fd] || actionIs("close") || actionIs("take"))
+    if (fd < 0 || fd >= kWatchedFds || !watched[fd] || !(actionIs("full") || actionIs("kill")))
         return realWrite()(fd, data, size);
     const char *limit = getenv("WRITE_FAULT_BYTES");
     const off_t room = (limit ? off_t(strtoll(limit, nullptr, 10)) : 0) - lseek(fd, 0, SEEK_CUR);
@@ -164,13 +209,14 @@ int close(int fd)
 int link(const char *from, const char *to)
 {
     static const auto real = next<int (*)(const char *, const char *)>("link");
-    static bool taken = false;
-    const char *name = getenv("WRITE_FAULT_NAME");
-    if (!taken && actionIs("take") && name && strcmp(lastComponent(to), name) == 0) {
-        taken = true;
-        createFile(to, "taken by another run\n");
-        markStruck();
+    struct stat entry;
+    if (linksRefused() && (isWatchedName(from) || isWatchedName(to)) && lstat(to, &entry) != 0) {
+        mark("WRITE_FAULT_LINKS_MARKER");
+        errno = EPERM;
+        return -1;
     }
+    if (!linksRefused())
+        takeOnce(to);
     return real(from, to);
 }
 
