@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include "app/imagework.h"
 #include "background/animatedframe.h"
 #include "window/demowindow.h"
 #include "window/interactivedemo.h"
@@ -9,6 +10,7 @@
 
 #include <QAbstractButton>
 #include <QIcon>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -35,7 +37,7 @@ QTimer *assemblePreview(DemoWindow *window, Ui_Updater *form, SavedSheets *saved
     setupNewsView(form->webView, art);
     loadFinalNews(form->webView, art);
     form->rbtnResolution1024->setChecked(true);
-    window->setWindowIcon(QIcon(QStringLiteral(":/theme/icon.png")));
+    window->setWindowIcon(QIcon(pixmapInOnePiece(QStringLiteral(":/theme/icon.png"))));
     window->setWindowTitle(QStringLiteral("Velmora Dravon - Kestrine · Preview"));
 
     // Pause and resume in place of the demo's restart.

@@ -1,5 +1,6 @@
 #include "background/animatedframe.h"
 
+#include "app/imagework.h"
 #include "background/effects.h"
 
 #include <QLinearGradient>
@@ -11,7 +12,9 @@
 
 VelmoraAnimatedFrame::VelmoraAnimatedFrame(QWidget *parent, const QString &artPath)
     : QWidget(parent)
-    , scaledArt(QImage(artPath).scaled(parent->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation))
+    , scaledArt(imageWorkInOnePiece([&artPath, size = parent->size()] {
+        return QImage(artPath).scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }))
     , fixedTime(-1.0)
 {
     setObjectName(QStringLiteral("velmoraAnimatedFrame"));

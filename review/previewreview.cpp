@@ -1,5 +1,6 @@
 #include "review/previewreview.h"
 
+#include "app/imagework.h"
 #include "files/wholefile.h"
 
 #include <QCoreApplication>
@@ -83,7 +84,9 @@ void KeldocsPreviewReview::startReview()
 
 void KeldocsPreviewReview::captureFrame()
 {
-    const QImage frame = m_window->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage grabbed = m_window->grab().toImage();
+    const QImage frame =
+        imageWorkInOnePiece([&grabbed] { return grabbed.convertToFormat(QImage::Format_ARGB32); });
     const QString name = m_outputDir + QStringLiteral("/frame-%1.png").arg(m_frameCount, 3, 10, QLatin1Char('0'));
     // A folder that cannot be named gets nothing, as one that cannot be made.
     if (m_outputDir.isEmpty() || !saveImageFile(frame, name)) {

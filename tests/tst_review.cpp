@@ -136,11 +136,14 @@ double median(QList<qint64> values)
 }
 
 // Runs a function inside the application's event loop and returns the code
-// that ends it, as main returns the recorder's exit request.
+// that ends it, as main returns the recorder's exit request. A timer, not a
+// posted call (which a zero delay makes): the timers that fall due while it
+// runs (the recorder's own start at 900 ms, on a slow machine) wait for the
+// loop's next pass, which the exit request ends first.
 template <typename Function>
 int exitCodeOf(QObject *context, Function function)
 {
-    QTimer::singleShot(0, context, function);
+    QTimer::singleShot(1, context, function);
     QTimer::singleShot(10000, context, [] { QCoreApplication::exit(-2); });
     return QCoreApplication::exec();
 }

@@ -1,5 +1,6 @@
 #include "window/ui_updater.h"
 
+#include "app/imagework.h"
 #include "window/formtexts.h"
 
 #include <QCoreApplication>
@@ -124,7 +125,7 @@ void Ui_Updater::setupUi(QMainWindow *updater)
     updater->setMouseTracking(true);
     updater->setContextMenuPolicy(Qt::NoContextMenu);
     QIcon icon;
-    icon.addFile(QString::fromLatin1(FormText::iconPath), QSize(), QIcon::Normal, QIcon::Off);
+    icon.addPixmap(pixmapInOnePiece(QString::fromLatin1(FormText::iconPath)), QIcon::Normal, QIcon::Off);
     updater->setWindowIcon(icon);
     updater->setStyleSheet(QString::fromLatin1(""));
     updater->setAnimated(true);

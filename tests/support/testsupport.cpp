@@ -440,11 +440,8 @@ ProgramRun runProgramWithFault(const QStringList &arguments, const WriteFault &f
     faulty.insert(QStringLiteral("WRITE_FAULT_MARKER"), marker);
     faulty.insert(QStringLiteral("WRITE_FAULT_LINKS"), fault.linksRefused ? QStringLiteral("refused") : QString());
     faulty.insert(QStringLiteral("WRITE_FAULT_LINKS_MARKER"), linksMarker);
-    // AddressSanitizer wants its runtime first in the list of libraries.
-    const QString sanitizer = qEnvironmentVariable("ASAN_OPTIONS");
     faulty.insert(QStringLiteral("ASAN_OPTIONS"),
-                  (sanitizer.isEmpty() ? QString() : sanitizer + QLatin1Char(':'))
-                      + QStringLiteral("verify_asan_link_order=0"));
+                  preloading(QStringLiteral(WRITE_FAULTS_LIBRARY)).value(QStringLiteral("ASAN_OPTIONS")));
     runWrapped(&run, {}, script, {QStringLiteral(WRITE_FAULTS_LIBRARY)}, launcher + programCommand(arguments),
                faulty);
     // Nothing here needs what a machine may refuse: a run without a status
@@ -656,15 +653,25 @@ QString crashOf(const QProcess &process, const ProgramRun &run)
     return crashReport(run, process.exitCode(), QString());
 }
 
-ProgramRun runHelperProgram(const QString &executable, const QStringList &arguments, bool throughShell)
+ProgramRun runHelperProgram(const QString &executable, const QStringList &arguments, bool throughShell,
+                            const QMap<QString, QString> &environment)
 {
     ProgramRun run = inFreshFolder();
     run.program = executable;
     if (!throughShell) {
-        runCommand(&run, executable, arguments, {}, 60000);
+        runCommand(&run, executable, arguments, environment, 60000);
         return run;
     }
     static const QString script = QStringLiteral("status=$1; shift\n\"$@\"\necho $? > \"$status\"\n");
-    runWrapped(&run, {}, script, {}, QStringList{executable} + arguments, {});
+    runWrapped(&run, {}, script, {}, QStringList{executable} + arguments, environment);
     return run;
+}
+
+QMap<QString, QString> preloading(const QString &library)
+{
+    // AddressSanitizer wants its runtime first in the list of libraries.
+    const QString sanitizer = qEnvironmentVariable("ASAN_OPTIONS");
+    return {{QStringLiteral("LD_PRELOAD"), library},
+            {QStringLiteral("ASAN_OPTIONS"), (sanitizer.isEmpty() ? QString() : sanitizer + QLatin1Char(':'))
+                                                 + QStringLiteral("verify_asan_link_order=0")}};
 }

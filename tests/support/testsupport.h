@@ -164,7 +164,12 @@ ProgramRun runProgramWithFault(const QStringList &arguments, const WriteFault &f
 // Runs one of the tests' own programs as runProgram runs the preview, in a
 // fresh temporary folder: started directly, or as the child of a shell that
 // reports its status, as the wrapped runs above do.
-ProgramRun runHelperProgram(const QString &executable, const QStringList &arguments, bool throughShell);
+ProgramRun runHelperProgram(const QString &executable, const QStringList &arguments, bool throughShell,
+                            const QMap<QString, QString> &environment = {});
+
+// The environment changes that preload the library into a program, under a
+// sanitizer build too (whose runtime wants to come first).
+QMap<QString, QString> preloading(const QString &library);
 
 // Fails the case when the run's set-up went wrong by the test's own doing,
 // and skips it, with the reason, when this machine cannot make it.

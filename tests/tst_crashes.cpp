@@ -28,16 +28,18 @@ QString whyNoCores()
 
 } // namespace
 
-class CrashReportsTest : public QObject
+class CrashesTest : public QObject
 {
     Q_OBJECT
 
 private slots:
     void crashTellsWhereItWas_data();
     void crashTellsWhereItWas();
+    void mainThreadNeverWaitsOnImageWork_data();
+    void mainThreadNeverWaitsOnImageWork();
 };
 
-void CrashReportsTest::crashTellsWhereItWas_data()
+void CrashesTest::crashTellsWhereItWas_data()
 {
     QTest::addColumn<QString>("way");
     QTest::addColumn<int>("exitCode");
@@ -50,7 +52,7 @@ void CrashReportsTest::crashTellsWhereItWas_data()
     QTest::newRow("suite") << QStringLiteral("suite") << 128 + SIGSEGV;
 }
 
-void CrashReportsTest::crashTellsWhereItWas()
+void CrashesTest::crashTellsWhereItWas()
 {
     QFETCH(QString, way);
     QFETCH(int, exitCode);
@@ -88,6 +90,41 @@ void CrashReportsTest::crashTellsWhereItWas()
     QVERIFY2(message.contains(QStringLiteral(" crashingProgramFaults () at ")), qPrintable(message));
 }
 
-PREVIEW_TEST_MAIN(CrashReportsTest)
+void CrashesTest::mainThreadNeverWaitsOnImageWork_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("waits");
 
-#include "tst_crashreports.moc"
+    // Qt splits a large conversion or scaling over its thread pool and lets
+    // the caller wait on a semaphore, whose release can write into the
+    // caller's stack after the caller went on: "stack smashing detected".
+    // The preview does such work where Qt does it in one piece. The first
+    // row shows that the record sees such a wait at all.
+    const QString preview = QStringLiteral(PREVIEW_BINARY);
+    QTest::newRow("a program that converts a large image") << QStringLiteral(SPLIT_IMAGE_WORK_PROGRAM)
+                                                           << QStringList() << true;
+    QTest::newRow("snapshot") << preview << QStringList{QStringLiteral("--snapshot")} << false;
+    QTest::newRow("verify") << preview << QStringList{QStringLiteral("--verify")} << false;
+    QTest::newRow("review") << preview << QStringList{QStringLiteral("--keldocs-review")} << false;
+}
+
+void CrashesTest::mainThreadNeverWaitsOnImageWork()
+{
+    QFETCH(QString, program);
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, waits);
+
+    QTemporaryDir marks;
+    const QString log = marks.filePath(QStringLiteral("waits"));
+    QMap<QString, QString> environment = preloading(QStringLiteral(GUI_WAITS_LIBRARY));
+    environment.insert(QStringLiteral("GUI_WAITS_LOG"), log);
+    const ProgramRun run = runHelperProgram(program, arguments, false, environment);
+    QVERIFY2(run.finished && run.exitCode == 0, qPrintable(run.outcome()));
+    const QByteArray recorded = readAll(log);
+    QVERIFY2(recorded.isEmpty() != waits, recorded.isEmpty() ? "no wait was recorded" : recorded.constData());
+}
+
+PREVIEW_TEST_MAIN(CrashesTest)
+
+#include "tst_crashes.moc"
