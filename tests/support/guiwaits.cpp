@@ -1,10 +1,11 @@
-// Preloaded into a program under test, this records every wait on a
-// QSemaphore that the program's main thread makes: one line, "acquire N",
-// appended to the file GUI_WAITS_LOG. Qt's image code waits that way for the
-// pieces it hands to its thread pool, and a release there can write into
-// the waiting thread's stack after that thread went on (see
-// app/imagework.h). Qt calls the semaphore through its exported symbols, so
-// these definitions take their place.
+// Preloaded into a program under test, this records the waits on a
+// QSemaphore that the program's main thread makes from outside Qt's core
+// library: one line, "acquire N", appended to the file GUI_WAITS_LOG. Qt's
+// image code (in its GUI library) waits that way for the pieces it hands to
+// its thread pool, and a release there can write into the waiting thread's
+// stack after that thread went on (see app/imagework.h). Those calls reach
+// the semaphore through the dynamic linker, so these definitions take their
+// place; the core library's calls of its own never do, and go unrecorded.
 
 #include <dlfcn.h>
 #include <fcntl.h>
