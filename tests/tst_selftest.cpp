@@ -514,9 +514,10 @@ void SelfTestTest::onAFatFileSystem()
             runTool(QStringLiteral("umount"), {mount});
     });
     if (!isMounted) {
-        const QString said = (mounted.errorOutput + mounted.output).trimmed();
+        // fusefat describes the image first; the refusal comes last.
+        const QStringList said = (mounted.errorOutput + mounted.output).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QSKIP(qPrintable(QStringLiteral("the FAT image could not be mounted: ")
-                         + (said.isEmpty() ? QStringLiteral("fusefat said nothing") : said)));
+                         + (said.isEmpty() ? QStringLiteral("fusefat said nothing") : said.last())));
     }
 
     const QStringList runs[] = {{QStringLiteral("--snapshot")}, {QStringLiteral("--snapshot")},
