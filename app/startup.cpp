@@ -1,6 +1,6 @@
 #include "app/startup.h"
 
-#include "app/imagework.h"
+#include "images/imagework.h"
 #include "background/animatedframe.h"
 #include "window/demowindow.h"
 #include "window/interactivedemo.h"

@@ -1,6 +1,6 @@
 #include "background/animatedframe.h"
 
-#include "app/imagework.h"
+#include "images/imagework.h"
 #include "background/effects.h"
 
 #include <QLinearGradient>

@@ -4,6 +4,7 @@
 // Usage: bench_capture [program] [captures] [runs]
 // The program defaults to the one built next to this benchmark.
 
+#include "images/imagework.h"
 #include "app/startup.h"
 #include "review/previewreview.h"
 #include "window/demowindow.h"
@@ -95,7 +96,9 @@ double measureCaptures(const QString &folder, int captures)
         tick.start();
 
         clock.start();
-        const QImage frame = window.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        const QImage grabbed = window.grab().toImage();
+        const QImage frame =
+            imageWorkInOnePiece([&grabbed] { return grabbed.convertToFormat(QImage::Format_ARGB32); });
         grabMs << milliseconds(clock);
 
         clock.start();

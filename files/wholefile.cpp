@@ -149,17 +149,16 @@ QString writeNewFile(const QByteArray &bytes, const std::function<QString(int)> 
         const QString name = nameFor(n);
         if (isTaken(name))
             continue;
-        Claim claim = Claim::Refused;
-        if (linking) {
-            claim = linkOnto(temporary, name);
-            linking = claim != Claim::Refused;
-        }
-        if (claim == Claim::Refused)
+        Claim claim = linking ? linkOnto(temporary, name) : Claim::Refused;
+        if (claim == Claim::Refused) {
+            linking = false;
             claim = createAndRenameOnto(temporary, name);
+        }
         if (claim == Claim::Taken)
             continue;
         // A link leaves the hidden name to remove; a rename took it along.
-        if (claim == Claim::Failed || linking)
+        const bool renamed = claim == Claim::Published && !linking;
+        if (!renamed)
             QFile::remove(temporary);
         return claim == Claim::Published ? name : QString();
     }

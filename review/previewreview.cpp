@@ -1,6 +1,6 @@
 #include "review/previewreview.h"
 
-#include "app/imagework.h"
+#include "images/imagework.h"
 #include "files/wholefile.h"
 
 #include <QCoreApplication>

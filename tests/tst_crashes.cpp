@@ -2,7 +2,11 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
+
+#include <cstdio>
 
 #include <signal.h>
 #include <sys/resource.h>
@@ -41,21 +45,26 @@ private slots:
 
 void CrashesTest::crashTellsWhereItWas_data()
 {
-    QTest::addColumn<QString>("way");
-    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("row");
+    QTest::addColumn<bool>("coreCut");
 
-    // A run that the test support started, as runProgram starts the preview
-    // and as the wrapped runs (a small disk, a file limit, a write fault)
-    // start it under a shell; and a whole suite, as CTest runs it.
-    QTest::newRow("program run directly") << QStringLiteral("direct") << -1;
-    QTest::newRow("program run under a shell") << QStringLiteral("shell") << 128 + SIGSEGV;
-    QTest::newRow("suite") << QStringLiteral("suite") << 128 + SIGSEGV;
+    // A row of a suite of the tests' own whose program crashes, started the
+    // ways the test support starts the preview: directly, under a shell (as
+    // on a small disk, with a file limit or a write fault), and on a disk
+    // too small for its core. And a whole suite that crashes itself, as
+    // CTest runs it. The program prints 5 KiB before it crashes.
+    QTest::newRow("program run directly") << QStringLiteral("directly") << false;
+    QTest::newRow("program run under a shell") << QStringLiteral("under a shell") << false;
+    QTest::newRow("program on a disk too small for its core") << QStringLiteral("on a small disk") << true;
+    QTest::newRow("suite") << QString() << false;
 }
 
+// What a crash leaves in a suite's output, read as CTest shows it: the
+// backtrace whole, beside a failure message that QtTest shows whole.
 void CrashesTest::crashTellsWhereItWas()
 {
-    QFETCH(QString, way);
-    QFETCH(int, exitCode);
+    QFETCH(QString, row);
+    QFETCH(bool, coreCut);
 
     const QString why = whyNoCores();
     if (!why.isEmpty())
@@ -63,31 +72,63 @@ void CrashesTest::crashTellsWhereItWas()
     QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("gdb")).isEmpty(),
              "gdb is missing: ./dev test installs it");
 
-    const QString helper = QStringLiteral(CRASHING_PROGRAM);
-    QString message;
-    int code = 0;
-    if (way == QLatin1String("suite")) {
-        QTemporaryDir folder;
-        QProcess suite;
-        suite.setWorkingDirectory(folder.path());
-        suite.setProcessChannelMode(QProcess::MergedChannels);
-        suite.start(QStringLiteral("/bin/sh"), {sourcePath(QStringLiteral("tests/support/run-suite")), helper});
-        QVERIFY2(suite.waitForFinished(300000), "run-suite did not end");
-        QCOMPARE(suite.exitStatus(), QProcess::NormalExit);
-        code = suite.exitCode();
-        message = QString::fromLocal8Bit(suite.readAll());
+    const bool wholeSuite = row.isEmpty();
+    QStringList command{sourcePath(QStringLiteral("tests/support/run-suite"))};
+    if (wholeSuite)
+        command << QStringLiteral(CRASHING_PROGRAM);
+    else
+        command << QStringLiteral(CRASH_REPORT_SUITE) << QStringLiteral("programCrashes:") + row;
+    QTemporaryDir folder;
+    QProcess suite;
+    suite.setWorkingDirectory(folder.path());
+    suite.setProcessChannelMode(QProcess::MergedChannels);
+    suite.start(QStringLiteral("/bin/sh"), command);
+    QVERIFY2(suite.waitForFinished(300000), "the suite did not end");
+    QCOMPARE(suite.exitStatus(), QProcess::NormalExit);
+    const QString output = QString::fromLocal8Bit(suite.readAll());
+    const auto showOnFailure = qScopeGuard([&output] {
+        if (QTest::currentTestFailed())
+            std::fprintf(stderr, "What the suite printed:\n%s\n(end of what the suite printed)\n", qPrintable(output));
+    });
+
+    const QRegularExpression skipped(QStringLiteral("^SKIP   : \\S+ (.*)$"), QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch skip = skipped.match(output);
+    if (skip.hasMatch())
+        QSKIP(qPrintable(skip.captured(1)));
+    // A crashed suite's code is the signal's, as a shell shows it; a suite
+    // with one failed row ends with 1.
+    QVERIFY2(suite.exitCode() == (wholeSuite ? 128 + SIGSEGV : 1),
+             qPrintable(QStringLiteral("the suite ended with %1 (its output follows on standard error)")
+                            .arg(suite.exitCode())));
+    QVERIFY2(output.contains(QStringLiteral("ended by signal 11")), "no word of the signal");
+    QVERIFY2(output.contains(QStringLiteral("\ncore: ")), "no core named");
+    if (coreCut) {
+        QVERIFY2(output.contains(QStringLiteral("the core was cut")), "nothing says the core was cut");
     } else {
-        const ProgramRun run = runHelperProgram(helper, {}, way == QLatin1String("shell"));
-        REQUIRE_SET_UP(run);
-        QVERIFY2(run.finished, qPrintable(run.outcome()));
-        code = run.exitCode;
-        message = run.outcome();
+        // The frame of the helper's own function, named from its symbols,
+        // and a header for each thread.
+        QVERIFY2(output.contains(QStringLiteral(" crashingProgramFaults () at ")), "no frame of the crashing function");
+        QVERIFY2(output.contains(QRegularExpression(QStringLiteral("^Thread 1 \\("),
+                                                    QRegularExpression::MultilineOption)),
+                 "no thread's header");
     }
-    QVERIFY2(code == exitCode, qPrintable(message));
-    QVERIFY2(message.contains(QStringLiteral("ended by signal 11")), qPrintable(message));
-    QVERIFY2(message.contains(QStringLiteral("core: ")), qPrintable(message));
-    // The frame of the helper's own function, named from its symbols.
-    QVERIFY2(message.contains(QStringLiteral(" crashingProgramFaults () at ")), qPrintable(message));
+    if (wholeSuite)
+        return;
+
+    // QtTest cuts "'statement' returned FALSE. (message)" at 1023 bytes:
+    // whole, it holds the program's last line and ends with the parenthesis.
+    const QRegularExpression failed(QStringLiteral("^FAIL!  : \\S+\\(%1\\) (.*?)\\n   Loc: \\[")
+                                        .arg(QRegularExpression::escape(row)),
+                                    QRegularExpression::MultilineOption
+                                        | QRegularExpression::DotMatchesEverythingOption);
+    const QString message = failed.match(output).captured(1);
+    QVERIFY2(!message.isEmpty(), "no failure message");
+    QVERIFY2(message.toUtf8().size() < 1023 && message.endsWith(QLatin1Char(')')),
+             qPrintable(QStringLiteral("the failure message was cut: %1 bytes").arg(message.toUtf8().size())));
+    QVERIFY2(message.contains(QStringLiteral("\ncrashingprogram: the last line before the crash")),
+             "the failure message lacks the program's last line");
+    QVERIFY2(message.contains(QStringLiteral("backtrace, is above on standard error")),
+             "the failure message does not point at the backtrace");
 }
 
 void CrashesTest::mainThreadNeverWaitsOnImageWork_data()
@@ -119,7 +160,7 @@ void CrashesTest::mainThreadNeverWaitsOnImageWork()
     const QString log = marks.filePath(QStringLiteral("waits"));
     QMap<QString, QString> environment = preloading(QStringLiteral(GUI_WAITS_LIBRARY));
     environment.insert(QStringLiteral("GUI_WAITS_LOG"), log);
-    const ProgramRun run = runHelperProgram(program, arguments, false, environment);
+    const ProgramRun run = runHelperProgram(program, arguments, HelperWay::Directly, environment);
     QVERIFY2(run.finished && run.exitCode == 0, qPrintable(run.outcome()));
     const QByteArray recorded = readAll(log);
     QVERIFY2(recorded.isEmpty() != waits, recorded.isEmpty() ? "no wait was recorded" : recorded.constData());

@@ -309,8 +309,8 @@ void RealInputTest::programFollowsRealDragAndExits()
     QVERIFY(!program.waitForFinished(300));
     QVERIFY(clickAt(moved + exit.center()));
     QVERIFY(program.waitForFinished(10000));
-    QVERIFY2(program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0,
-             qPrintable(QStringLiteral("exit code %1").arg(program.exitCode()) + crashOf(program, run)));
+    finishRun(&program, &run);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.outcome()));
 }
 
 void RealInputTest::startStopPausesAndResumes()

@@ -611,7 +611,7 @@ void ReviewTest::programRuns()
     if (exitCode < 0) {
         QVERIFY2(!run.finished, qPrintable(QStringLiteral("ended, with ") + run.outcome()));
     } else {
-        QVERIFY2(run.finished, run.errorOutput.constData());
+        QVERIFY2(run.finished, qPrintable(run.outcome()));
         QVERIFY2(run.exitCode == exitCode, qPrintable(run.outcome()));
     }
     QCOMPARE(entries(cwd), sorted(topLevel));
@@ -668,7 +668,7 @@ void ReviewTest::completeRun()
     QMap<QString, QString> environment;
     environment.insert(QString::fromLatin1(kVariable), QString());
     const ProgramRun run = runProgram({QStringLiteral("--keldocs-review")}, environment);
-    QVERIFY2(run.finished, run.errorOutput.constData());
+    QVERIFY2(run.finished, qPrintable(run.outcome()));
     QVERIFY2(run.exitCode == 0, qPrintable(run.outcome()));
     const QString folder = run.path(QStringLiteral("keldocs-review"));
 
@@ -752,7 +752,7 @@ void ReviewTest::nearlyFullDisk()
     const ProgramRun run = runProgramOnSmallDisk({QStringLiteral("--keldocs-review")}, kilobytes, QString(),
                                                  environment);
     REQUIRE_SET_UP(run);
-    QVERIFY2(run.finished, run.errorOutput.constData());
+    QVERIFY2(run.finished, qPrintable(run.outcome()));
     QVERIFY2(run.exitCode == exitCode, qPrintable(run.outcome()));
     const QString folder = run.path(QStringLiteral("keldocs-review"));
 
@@ -816,7 +816,7 @@ void ReviewTest::framePastAFileLimit()
     environment.insert(QString::fromLatin1(kVariable), QString());
     const ProgramRun run = runProgramWithFileLimit({QStringLiteral("--keldocs-review")}, kilobytes * 1024, environment);
     REQUIRE_SET_UP(run);
-    QVERIFY2(run.finished, run.errorOutput.constData());
+    QVERIFY2(run.finished, qPrintable(run.outcome()));
     QVERIFY2(run.exitCode == exitCode, qPrintable(run.outcome()));
     const QString folder = run.path(QStringLiteral("keldocs-review"));
     if (exitCode == 0) {
@@ -875,7 +875,7 @@ void ReviewTest::fileCutShort()
     const ProgramRun run =
         runProgramWithFault({QStringLiteral("--keldocs-review")}, fault, environment, current.path());
     REQUIRE_SET_UP(run);
-    QVERIFY2(run.finished, run.errorOutput.constData());
+    QVERIFY2(run.finished, qPrintable(run.outcome()));
     QVERIFY2(run.exitCode == exitCode, qPrintable(run.outcome()));
 
     QStringList expected{QStringLiteral("snapshot.png"), QStringLiteral("window-icon.png"),
@@ -932,7 +932,7 @@ void ReviewTest::linksAreReplaced()
     QMap<QString, QString> environment;
     environment.insert(QString::fromLatin1(kVariable), output.path());
     const ProgramRun run = runProgram({QStringLiteral("--keldocs-review")}, environment);
-    QVERIFY2(run.finished, run.errorOutput.constData());
+    QVERIFY2(run.finished, qPrintable(run.outcome()));
     QVERIFY2(run.exitCode == 0, qPrintable(run.outcome()));
     QCOMPARE(entries(output.path()).size(), 27);
     const QString problem = cutFiles(output.path());
@@ -982,7 +982,7 @@ void ReviewTest::failedRunLeavesNoReport()
     QMap<QString, QString> environment;
     environment.insert(QString::fromLatin1(kVariable), output.path());
     const ProgramRun run = runProgram({QStringLiteral("--keldocs-review")}, environment);
-    QVERIFY2(run.finished, run.errorOutput.constData());
+    QVERIFY2(run.finished, qPrintable(run.outcome()));
     QVERIFY2(run.exitCode == 3, qPrintable(run.outcome()));
     QStringList expected = seeded;
     expected.removeOne(QStringLiteral("runtime.json"));

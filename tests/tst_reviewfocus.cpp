@@ -202,9 +202,8 @@ void ReviewFocusTest::activation()
                                           .arg(samples)
                                           .arg(others.join(QLatin1Char(' ')))));
     QVERIFY2(program.state() == QProcess::NotRunning, "the review did not end within 60 s");
-    QVERIFY2(program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0,
-             qPrintable(QStringLiteral("exit code %1: ").arg(program.exitCode()) +
-                        QString::fromLocal8Bit(program.readAllStandardError()) + crashOf(program, run)));
+    finishRun(&program, &run);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.outcome()));
     QVERIFY2(samples >= 10, qPrintable(QString::number(samples)));
     QCOMPARE(activeWindow(), m_decoyWindow);
 

@@ -243,7 +243,7 @@ void SelfTestTest::commandLineSelectsMode()
     }
 
     const ProgramRun run = runProgram(arguments);
-    QVERIFY2(run.finished, run.errorOutput.constData());
+    QVERIFY2(run.finished, qPrintable(run.outcome()));
     QVERIFY2(run.exitCode == 0, qPrintable(run.outcome()));
     QStringList expected{kFirstScreenshot};
     if (mode == Mode::Verify)
@@ -298,7 +298,7 @@ void SelfTestTest::screenshotTakesFirstFreeNumber()
     const QStringList before = entries(folder.path());
 
     const ProgramRun run = runProgram({QStringLiteral("--snapshot")}, {}, folder.path());
-    QVERIFY2(run.finished, run.errorOutput.constData());
+    QVERIFY2(run.finished, qPrintable(run.outcome()));
     QVERIFY2(run.exitCode == 0, qPrintable(run.outcome()));
 
     QStringList after = entries(folder.path());
@@ -413,20 +413,25 @@ void SelfTestTest::screenshotWhereLinksAreRefused_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<bool>("earlierEntries"); // a file at 1 and a dangling link at 2
+    QTest::addColumn<bool>("killAtItsName"); // at the first byte written under the name itself
     QTest::addColumn<int>("expected");
 
     const QStringList snapshot{QStringLiteral("--snapshot")};
-    QTest::newRow("snapshot") << snapshot << false << 1;
-    QTest::newRow("snapshot, 1 and 2 taken") << snapshot << true << 3;
-    QTest::newRow("verify") << QStringList{QStringLiteral("--verify")} << false << 1;
+    QTest::newRow("snapshot") << snapshot << false << false << 1;
+    QTest::newRow("snapshot, 1 and 2 taken") << snapshot << true << false << 3;
+    QTest::newRow("verify") << QStringList{QStringLiteral("--verify")} << false << false << 1;
+    QTest::newRow("snapshot, killed at a byte under its own name") << snapshot << false << true << 1;
 }
 
 // As on FAT and exFAT, which have no hard links: the screenshot is saved
-// all the same, and what was there stays as it was.
+// all the same, and what was there stays as it was. The name is claimed
+// empty and the whole hidden file renamed onto it: no byte is ever written
+// under the name itself, where a kill would leave it cut.
 void SelfTestTest::screenshotWhereLinksAreRefused()
 {
     QFETCH(QStringList, arguments);
     QFETCH(bool, earlierEntries);
+    QFETCH(bool, killAtItsName);
     QFETCH(int, expected);
 
     QTemporaryDir outside;
@@ -443,6 +448,11 @@ void SelfTestTest::screenshotWhereLinksAreRefused()
         written << QStringLiteral("animation_frame_b.png") << QStringLiteral("verification.json");
 
     WriteFault fault{WriteFault::None, kFirstScreenshot};
+    if (killAtItsName) {
+        fault = WriteFault{WriteFault::Kill, kFirstScreenshot, 0};
+        fault.exactName = true;
+        fault.mustStrike = false;
+    }
     fault.linksRefused = true;
     const ProgramRun run = runProgramWithFault(arguments, fault, {}, folder.path());
     REQUIRE_SET_UP(run);
@@ -505,19 +515,46 @@ void SelfTestTest::onAFatFileSystem()
     const ToolRun made = runTool(QStringLiteral("mkfs.vfat"), {QStringLiteral("-F"), QStringLiteral("32"), image});
     QVERIFY2(made.ok, qPrintable(QStringLiteral("mkfs.vfat failed: ") + made.errorOutput));
 
-    // fusefat ends with 0 even when the mount was refused: only a mount
-    // point tells that the runs below are on the image.
-    const ToolRun mounted = runTool(QStringLiteral("fusefat"), {QStringLiteral("-o"), QStringLiteral("rw+"), image, mount});
-    bool isMounted = runTool(QStringLiteral("mountpoint"), {QStringLiteral("-q"), mount}).ok;
-    const auto unmount = qScopeGuard([&] {
-        if (isMounted && !runTool(QStringLiteral("fusermount"), {QStringLiteral("-u"), mount}).ok)
-            runTool(QStringLiteral("umount"), {mount});
+    // fusefat runs in the foreground, as a child of the row: it writes the
+    // image's state back as it ends, after the unmount has returned, and
+    // the image is checked only once it has ended. It ends at once when the
+    // mount is refused; only a mount point tells that the runs below are on
+    // the image.
+    // It describes every call it serves: what it says goes to a file, which
+    // a pipe that nobody reads while the program runs would stop.
+    const QString said = place.filePath(QStringLiteral("fusefat.log"));
+    QProcess fuse;
+    fuse.setProcessChannelMode(QProcess::MergedChannels);
+    fuse.setStandardOutputFile(said);
+    fuse.start(QStringLiteral("fusefat"), {QStringLiteral("-f"), QStringLiteral("-o"), QStringLiteral("rw+"), image, mount});
+    QVERIFY2(fuse.waitForStarted(), "fusefat could not be started: ./dev test installs it");
+    const auto isMounted = [&mount] { return runTool(QStringLiteral("mountpoint"), {QStringLiteral("-q"), mount}).ok; };
+    const auto unmount = [&mount] {
+        return runTool(QStringLiteral("fusermount"), {QStringLiteral("-u"), mount}).ok
+               || runTool(QStringLiteral("umount"), {mount}).ok;
+    };
+    constexpr int kFuseMs = 30000;
+    const auto ending = qScopeGuard([&] {
+        if (fuse.state() == QProcess::NotRunning)
+            return;
+        unmount();
+        if (!fuse.waitForFinished(kFuseMs)) {
+            fuse.kill();
+            fuse.waitForFinished();
+        }
     });
-    if (!isMounted) {
+    QElapsedTimer clock;
+    clock.start();
+    bool mounted = false;
+    while (!(mounted = isMounted()) && fuse.state() == QProcess::Running && clock.elapsed() < kFuseMs)
+        fuse.waitForFinished(50);
+    if (!mounted) {
+        QVERIFY2(fuse.state() == QProcess::NotRunning,
+                 "fusefat neither mounted the image nor ended within 30 s");
         // fusefat describes the image first; the refusal comes last.
-        const QStringList said = (mounted.errorOutput + mounted.output).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const QStringList lines = QString::fromLocal8Bit(readAll(said)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QSKIP(qPrintable(QStringLiteral("the FAT image could not be mounted: ")
-                         + (said.isEmpty() ? QStringLiteral("fusefat said nothing") : said.last())));
+                         + (lines.isEmpty() ? QStringLiteral("fusefat said nothing") : lines.last())));
     }
 
     const QStringList runs[] = {{QStringLiteral("--snapshot")}, {QStringLiteral("--snapshot")},
@@ -533,9 +570,12 @@ void SelfTestTest::onAFatFileSystem()
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
     QCOMPARE(reportProblem(mount + QStringLiteral("/verification.json")), QString());
 
-    const ToolRun unmounted = runTool(QStringLiteral("fusermount"), {QStringLiteral("-u"), mount});
-    isMounted = !unmounted.ok && !runTool(QStringLiteral("umount"), {mount}).ok;
-    QVERIFY2(!isMounted, qPrintable(QStringLiteral("the image could not be unmounted: ") + unmounted.errorOutput));
+    QVERIFY2(unmount(), "the image could not be unmounted");
+    QVERIFY2(fuse.waitForFinished(kFuseMs),
+             "fusefat was still running 30 s after the unmount: the image may not have been written back");
+    QVERIFY2(fuse.exitStatus() == QProcess::NormalExit && fuse.exitCode() == 0,
+             qPrintable(QStringLiteral("fusefat ended with %1: ").arg(fuse.exitCode())
+                        + QString::fromLocal8Bit(readAll(said).right(400))));
     const ToolRun checked = runTool(QStringLiteral("fsck.vfat"), {QStringLiteral("-n"), image});
     QVERIFY2(checked.ok, qPrintable(QStringLiteral("fsck.vfat finds the image damaged: ") + checked.output));
 }
@@ -554,11 +594,10 @@ void SelfTestTest::snapshotsSideBySide()
     QStringList expected;
     for (int i = 0; i < kRuns; ++i) {
         QProcess &process = *processes.at(size_t(i));
+        ProgramRun &run = runs.at(size_t(i));
         QVERIFY2(process.waitForFinished(120000), "a run did not end");
-        QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
-                 qPrintable(QStringLiteral("exit code %1: ").arg(process.exitCode())
-                            + QString::fromLocal8Bit(process.readAllStandardError())
-                            + crashOf(process, runs.at(size_t(i)))));
+        finishRun(&process, &run);
+        QVERIFY2(run.exitCode == 0, qPrintable(run.outcome()));
         expected << screenshotName(i + 1);
     }
     QCOMPARE(entries(folder.path()), sorted(expected));
@@ -692,7 +731,7 @@ void SelfTestTest::unsavableScreenshotStopsBeforeTheChecks()
     QVERIFY(writeFile(seed.filePath(QStringLiteral("animation_frame_b.png")), kEarlierFrame));
     const ProgramRun run = runProgramOnSmallDisk({QStringLiteral("--verify")}, 64, seed.path());
     REQUIRE_SET_UP(run);
-    QVERIFY2(run.finished, run.errorOutput.constData());
+    QVERIFY2(run.finished, qPrintable(run.outcome()));
     QVERIFY2(run.exitCode == 1, qPrintable(run.outcome()));
     QCOMPARE(entries(run.folder), (QStringList{QStringLiteral("animation_frame_b.png"),
                                                QStringLiteral("verification.json")}));
@@ -706,7 +745,7 @@ void SelfTestTest::unopenableReportKeepsTheExitCode()
     QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("verification.json")));
 
     const ProgramRun run = runProgram({QStringLiteral("--verify")}, {}, folder.path());
-    QVERIFY2(run.finished, run.errorOutput.constData());
+    QVERIFY2(run.finished, qPrintable(run.outcome()));
     QVERIFY2(run.exitCode == 0, qPrintable(run.outcome()));
     QVERIFY(QFileInfo(run.path(QStringLiteral("verification.json"))).isDir());
     QCOMPARE(entries(run.path(QStringLiteral("verification.json"))), QStringList());
@@ -752,7 +791,7 @@ void SelfTestTest::nearlyFullDisk()
     const int kilobytes = (pages(bytes) + (frameRoom ? pages(frameBytes) : 0)) * 4 + spare;
     const ProgramRun run = runProgramOnSmallDisk(arguments, kilobytes);
     REQUIRE_SET_UP(run);
-    QVERIFY2(run.finished, run.errorOutput.constData());
+    QVERIFY2(run.finished, qPrintable(run.outcome()));
     QVERIFY2(run.exitCode == 0 || run.exitCode == 1, qPrintable(run.outcome()));
     if (exitCode >= 0)
         QVERIFY2(run.exitCode == exitCode, qPrintable(run.outcome()));
@@ -797,7 +836,7 @@ void SelfTestTest::screenshotPastAFileLimit()
     QVERIFY(bytes > 0);
     const ProgramRun run = runProgramWithFileLimit(arguments, bytes + limit);
     REQUIRE_SET_UP(run);
-    QVERIFY2(run.finished, run.errorOutput.constData());
+    QVERIFY2(run.finished, qPrintable(run.outcome()));
     QVERIFY2(run.exitCode == exitCode, qPrintable(run.outcome()));
     if (exitCode == 0) {
         QCOMPARE(entries(run.folder), QStringList{kFirstScreenshot});
@@ -812,14 +851,20 @@ void SelfTestTest::bestEffortFileCutShort_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<WriteFault>("fault");
+    QTest::addColumn<bool>("earlierReport");
 
     // Each runs out inside the file, as a disk that fills up would: a write
-    // cut short, then one that fails. Or the last step fails.
+    // cut short, then one that fails. Or the last step fails. A report from
+    // an earlier run is removed then: it would describe other checks.
     const QString frame = QStringLiteral("animation_frame_b.png");
     const QString report = QStringLiteral("verification.json");
-    QTest::newRow("background frame") << frame << WriteFault{WriteFault::Full, frame, 64 * 1024};
-    QTest::newRow("report") << report << WriteFault{WriteFault::Full, report, 100};
-    QTest::newRow("report, close fails") << report << WriteFault{WriteFault::FailedClose, report};
+    const WriteFault reportFull{WriteFault::Full, report, 100};
+    const WriteFault reportClose{WriteFault::FailedClose, report};
+    QTest::newRow("background frame") << frame << WriteFault{WriteFault::Full, frame, 64 * 1024} << false;
+    QTest::newRow("report") << report << reportFull << false;
+    QTest::newRow("report, close fails") << report << reportClose << false;
+    QTest::newRow("report, earlier report there") << report << reportFull << true;
+    QTest::newRow("report, close fails, earlier report there") << report << reportClose << true;
 }
 
 // One file full, on any machine: the frame and the report are best effort,
@@ -828,10 +873,14 @@ void SelfTestTest::bestEffortFileCutShort()
 {
     QFETCH(QString, name);
     QFETCH(WriteFault, fault);
+    QFETCH(bool, earlierReport);
 
-    const ProgramRun run = runProgramWithFault({QStringLiteral("--verify")}, fault);
+    QTemporaryDir folder;
+    if (earlierReport)
+        QVERIFY(writeFile(folder.filePath(QStringLiteral("verification.json")), kEarlierReport));
+    const ProgramRun run = runProgramWithFault({QStringLiteral("--verify")}, fault, {}, folder.path());
     REQUIRE_SET_UP(run);
-    QVERIFY2(run.finished, run.errorOutput.constData());
+    QVERIFY2(run.finished, qPrintable(run.outcome()));
     QVERIFY2(run.exitCode == 0, qPrintable(run.outcome()));
     QStringList expected{kFirstScreenshot, QStringLiteral("animation_frame_b.png"),
                          QStringLiteral("verification.json")};

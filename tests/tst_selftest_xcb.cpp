@@ -20,8 +20,8 @@ void SelfTestXcbTest::verifyPassesOnTheXServer()
     QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
 
     const ProgramRun run = runProgram({QStringLiteral("--verify")});
-    QVERIFY2(run.finished, run.errorOutput.constData());
-    QVERIFY2(run.exitCode == 0, run.errorOutput.constData());
+    QVERIFY2(run.finished, qPrintable(run.outcome()));
+    QVERIFY2(run.exitCode == 0, qPrintable(run.outcome()));
 
     QFile file(run.path(QStringLiteral("verification.json")));
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -49,8 +49,8 @@ void SelfTestXcbTest::screenshotKeepsItsPixelsOnADenseScreen()
     // large: the program keeps one pixel a pixel.
     const ProgramRun run = runProgramOnXServer(QStringLiteral("-screen 0 2560x1600x24 -dpi 192"),
                                                {QStringLiteral("--snapshot")}, {{variable, QStringLiteral("1")}});
-    QVERIFY2(run.finished, run.errorOutput.constData());
-    QVERIFY2(run.exitCode == 0, run.errorOutput.constData());
+    QVERIFY2(run.finished, qPrintable(run.outcome()));
+    QVERIFY2(run.exitCode == 0, qPrintable(run.outcome()));
     QCOMPARE(QImage(run.path(QStringLiteral("VELMORA_KESTRINE_demo_ver_1.png")), "PNG").size(), QSize(960, 640));
 }
 

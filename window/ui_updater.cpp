@@ -1,6 +1,6 @@
 #include "window/ui_updater.h"
 
-#include "app/imagework.h"
+#include "images/imagework.h"
 #include "window/formtexts.h"
 
 #include <QCoreApplication>

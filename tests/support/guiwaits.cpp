@@ -3,7 +3,7 @@
 // library: one line, "acquire N", appended to the file GUI_WAITS_LOG. Qt's
 // image code (in its GUI library) waits that way for the pieces it hands to
 // its thread pool, and a release there can write into the waiting thread's
-// stack after that thread went on (see app/imagework.h). Those calls reach
+// stack after that thread went on (see images/imagework.h). Those calls reach
 // the semaphore through the dynamic linker, so these definitions take their
 // place; the core library's calls of its own never do, and go unrecorded.
 

@@ -124,14 +124,12 @@ void PreviewWindow::show()
 
 namespace {
 
-// A run of the preview in a fresh temporary folder, which lives as long as
-// the run.
+// A run in a fresh temporary folder, which lives as long as the run.
 ProgramRun inFreshFolder()
 {
     ProgramRun run;
     run.keep = temporaryFolder();
     run.folder = run.keep->path();
-    run.program = QStringLiteral(PREVIEW_BINARY);
     return run;
 }
 
@@ -145,19 +143,32 @@ protected:
     void setupChildProcess() override { ::setpgid(0, 0); }
 };
 
-// Kills the leader's whole group and waits until none of it is left.
-void endGroup(GroupLeader *process)
+// Waits up to timeoutMs until no process of the group is left; false when
+// one still is. Xvfb, which xvfb-run kills without waiting, and a helper
+// that a program started may outlive the leader.
+bool groupEnded(qint64 group, int timeoutMs)
 {
-    const pid_t group = pid_t(process->processId());
     // Group 0 would be the caller's own.
     if (group <= 0)
-        return;
-    ::kill(-group, SIGKILL);
-    process->waitForFinished();
+        return true;
     QElapsedTimer clock;
     clock.start();
-    while (::kill(-group, 0) == 0 && clock.elapsed() < 10000)
+    while (::kill(-pid_t(group), 0) == 0) {
+        if (clock.elapsed() >= timeoutMs)
+            return false;
         QThread::msleep(10);
+    }
+    return true;
+}
+
+// Kills the leader's whole group and waits until none of it is left.
+void endGroup(GroupLeader *leader, qint64 group)
+{
+    if (group <= 0)
+        return;
+    ::kill(-pid_t(group), SIGKILL);
+    leader->waitForFinished();
+    groupEnded(group, 10000);
 }
 
 // Signals whose default action dumps a core.
@@ -180,28 +191,84 @@ bool dumpsCore(int signal)
     }
 }
 
-// Which signal ended the run's program and, for one that dumps a core, the
-// backtrace of every thread in it, or why there is none. how says how the
-// signal was seen.
+// What the kernel's core_pattern says, trimmed; empty when unreadable.
+QString corePattern()
+{
+    QFile pattern(QStringLiteral("/proc/sys/kernel/core_pattern"));
+    return pattern.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(pattern.readAll().trimmed()) : QString();
+}
+
+// Which signal ended the run's program, for a failure message. For a
+// signal that dumps a core, the whole report goes to standard error at
+// once: what the program printed and the backtrace of every thread in its
+// core, or why there is none. In a failure message QtTest would cut it at
+// 1 KiB, and it counts every message of its own against -maxwarnings.
 QString crashReport(const ProgramRun &run, int signal, const QString &how)
 {
-    const QString text = QStringLiteral("\n%1 was ended by signal %2 (%3)%4")
-                             .arg(run.program)
-                             .arg(signal)
-                             .arg(QString::fromLocal8Bit(::strsignal(signal)))
-                             .arg(how);
+    const QString ended = QStringLiteral("ended by signal %1 (%2)%3")
+                              .arg(signal)
+                              .arg(QString::fromLocal8Bit(::strsignal(signal)))
+                              .arg(how);
     if (!dumpsCore(signal))
-        return text + QLatin1Char('\n');
+        return ended;
+    QString report = QStringLiteral("\n%1 was %2, in %3.\nWhat it printed (%4 bytes):\n%5\n")
+                         .arg(run.program, ended, run.folder)
+                         .arg(run.errorOutput.size())
+                         .arg(QString::fromLocal8Bit(run.errorOutput));
     QProcess backtrace;
     backtrace.setProcessChannelMode(QProcess::MergedChannels);
     backtrace.start(QStringLiteral("/bin/sh"), {sourcePath(QStringLiteral("tests/support/backtrace")), run.program,
                                                 run.folder, QString::number(run.startedAt)});
-    if (!backtrace.waitForFinished(240000)) {
+    if (backtrace.waitForFinished(240000)) {
+        report += QStringLiteral("Where it was:\n") + QString::fromLocal8Bit(backtrace.readAll());
+    } else {
         backtrace.kill();
         backtrace.waitForFinished();
-        return text + QStringLiteral(": its backtrace could not be had in time\n");
+        report += QStringLiteral("Its backtrace could not be had in time.\n");
     }
-    return text + QStringLiteral(":\n") + QString::fromLocal8Bit(backtrace.readAll());
+    const QString pattern = corePattern();
+    if (run.diskKilobytes > 0 && !pattern.startsWith(QLatin1Char('/')) && !pattern.startsWith(QLatin1Char('|')))
+        report += QStringLiteral("Its working folder was a disk of %1 KiB, which took its core too: "
+                                 "kernel.core_pattern (%2) puts a core in the crashed program's working folder, and "
+                                 "only a change to that setting of the machine's would put it elsewhere. A core "
+                                 "larger than the room left there is cut.\n")
+                      .arg(run.diskKilobytes)
+                      .arg(pattern);
+    report += QStringLiteral("(end of the report on %1)\n").arg(run.program);
+    std::fputs(report.toLocal8Bit().constData(), stderr);
+    std::fflush(stderr);
+    return ended + QStringLiteral("; the whole report, with its backtrace, is above on standard error");
+}
+
+// The last lines of what a program printed, at most kLines of them and
+// about kBytes, so that a failure message that holds them stays whole.
+QString lastLines(const QByteArray &printed)
+{
+    constexpr int kLines = 6;
+    constexpr int kBytes = 400;
+    QList<QByteArray> lines = printed.trimmed().split('\n');
+    if (lines.size() == 1 && lines.first().isEmpty())
+        return QString();
+    QByteArray kept;
+    int shown = 0;
+    while (shown < lines.size() && shown < kLines) {
+        const QByteArray &line = lines.at(lines.size() - 1 - shown);
+        if (shown > 0 && kept.size() + line.size() + 1 > kBytes)
+            break;
+        kept = shown == 0 ? line : line + '\n' + kept;
+        ++shown;
+    }
+    if (kept.size() > kBytes) {
+        // A line longer than all the room: its end, from a character's start.
+        int from = kept.size() - kBytes;
+        while (from < kept.size() && (uchar(kept.at(from)) & 0xc0) == 0x80)
+            ++from;
+        kept = "..." + kept.mid(from);
+    }
+    const QString text = QString::fromLocal8Bit(kept);
+    if (shown == lines.size())
+        return QStringLiteral("; it printed:\n") + text;
+    return QStringLiteral("; the last %1 of the %2 lines it printed:\n").arg(shown).arg(lines.size()) + text;
 }
 
 // A shell shows a child that a signal ended as 128 and the signal.
@@ -215,8 +282,6 @@ QString crashSeenByShell(const ProgramRun &run, int status)
 void runCommand(ProgramRun *run, const QString &program, const QStringList &arguments,
                 const QMap<QString, QString> &environment, int timeoutMs)
 {
-    if (run->program.isEmpty())
-        run->program = program;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (auto it = environment.cbegin(); it != environment.cend(); ++it) {
         if (it.value().isNull())
@@ -238,10 +303,20 @@ void runCommand(ProgramRun *run, const QString &program, const QStringList &argu
         run->errorOutput = process.errorString().toLocal8Bit();
         return;
     }
+    // Qt forgets the process's id once it has ended.
+    const qint64 group = process.processId();
     run->finished = process.waitForFinished(timeoutMs);
     run->milliseconds = clock.elapsed();
     if (!run->finished)
-        endGroup(&process);
+        endGroup(&process, group);
+    else if (!groupEnded(group, 30000)) {
+        // What the run left (a mount, a file) is read only once everything
+        // that could still change it has ended.
+        endGroup(&process, group);
+        run->failure = QStringLiteral("processes that %1 started were still running 30 s after it ended: "
+                                      "they were killed")
+                           .arg(program);
+    }
     run->exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     run->errorOutput = process.readAllStandardError();
     // A run that overstayed was killed here, and says so elsewhere.
@@ -306,7 +381,6 @@ ProgramRun runProgram(const QStringList &arguments, const QMap<QString, QString>
         run = inFreshFolder();
     else
         run.folder = workingDirectory;
-    run.program = QStringLiteral(PREVIEW_BINARY);
     runCommand(&run, QStringLiteral(PREVIEW_BINARY), arguments, environment, timeoutMs);
     return run;
 }
@@ -322,8 +396,12 @@ ProgramRun runProgramOnXServer(const QString &serverArguments, const QStringList
     return run;
 }
 
-ProgramRun runProgramOnSmallDisk(const QStringList &arguments, int kilobytes, const QString &seedFolder,
-                                 const QMap<QString, QString> &environment)
+namespace {
+
+// Runs the command on a disk of the given size, as runProgramOnSmallDisk
+// runs the program.
+ProgramRun runOnSmallDisk(const QString &executable, const QStringList &command, int kilobytes,
+                          const QString &seedFolder, const QMap<QString, QString> &environment)
 {
     // The disk is a tmpfs in a mount namespace of the run's own, gone with
     // it: what the program left there is copied out before it goes. Only a
@@ -344,6 +422,8 @@ ProgramRun runProgramOnSmallDisk(const QStringList &arguments, int kilobytes, co
         "echo \"$code\" > \"$status\"\n");
 
     ProgramRun run = inFreshFolder();
+    run.program = executable;
+    run.diskKilobytes = kilobytes;
     const QString disk = run.keep->filePath(QStringLiteral("disk"));
     run.folder = run.keep->filePath(QStringLiteral("left"));
     QDir().mkpath(disk);
@@ -367,14 +447,23 @@ ProgramRun runProgramOnSmallDisk(const QStringList &arguments, int kilobytes, co
     QStringList refusals;
     for (const QStringList &way : qAsConst(ways)) {
         run.setupProblem.clear();
-        runWrapped(&run, way, script, {disk, run.folder, seedFolder, QString::number(kilobytes)},
-                   programCommand(arguments), environment);
+        runWrapped(&run, way, script, {disk, run.folder, seedFolder, QString::number(kilobytes)}, command,
+                   environment);
         if (run.setupProblem.isEmpty())
             return run;
         refusals << way.join(QLatin1Char(' ')) + QStringLiteral(" (") + run.setupProblem + QLatin1Char(')');
     }
     run.setupProblem = QStringLiteral("no private disk can be made here: ") + refusals.join(QStringLiteral("; "));
     return run;
+}
+
+} // namespace
+
+ProgramRun runProgramOnSmallDisk(const QStringList &arguments, int kilobytes, const QString &seedFolder,
+                                 const QMap<QString, QString> &environment)
+{
+    return runOnSmallDisk(QStringLiteral(PREVIEW_BINARY), programCommand(arguments), kilobytes, seedFolder,
+                          environment);
 }
 
 ProgramRun runProgramWithFileLimit(const QStringList &arguments, qint64 bytes,
@@ -440,6 +529,7 @@ ProgramRun runProgramWithFault(const QStringList &arguments, const WriteFault &f
     faulty.insert(QStringLiteral("WRITE_FAULT_MARKER"), marker);
     faulty.insert(QStringLiteral("WRITE_FAULT_LINKS"), fault.linksRefused ? QStringLiteral("refused") : QString());
     faulty.insert(QStringLiteral("WRITE_FAULT_LINKS_MARKER"), linksMarker);
+    faulty.insert(QStringLiteral("WRITE_FAULT_EXACT"), fault.exactName ? QStringLiteral("1") : QString());
     faulty.insert(QStringLiteral("ASAN_OPTIONS"),
                   preloading(QStringLiteral(WRITE_FAULTS_LIBRARY)).value(QStringLiteral("ASAN_OPTIONS")));
     runWrapped(&run, {}, script, {QStringLiteral(WRITE_FAULTS_LIBRARY)}, launcher + programCommand(arguments),
@@ -452,11 +542,12 @@ ProgramRun runProgramWithFault(const QStringList &arguments, const WriteFault &f
     }
     if (!run.failure.isEmpty() || !run.finished)
         return run;
+    const bool needsStrike = fault.action != WriteFault::None && fault.mustStrike;
     if (run.errorOutput.contains("cannot be preloaded"))
         run.failure = QStringLiteral("the write-fault library was not loaded: ") + run.outcome();
-    else if (fault.action == WriteFault::None && !QFileInfo::exists(linksMarker))
+    else if (!needsStrike && fault.linksRefused && !QFileInfo::exists(linksMarker))
         run.failure = QStringLiteral("no hard link from or onto %1 was ever refused; ").arg(fault.name) + run.outcome();
-    else if (fault.action != WriteFault::None && !QFileInfo::exists(marker))
+    else if (needsStrike && !QFileInfo::exists(marker))
         run.failure = QStringLiteral("the fault never struck: %1 was never written as the fault needs; ")
                           .arg(fault.name)
                       + run.outcome();
@@ -637,7 +728,6 @@ bool startProgram(QProcess *process, const QStringList &arguments, ProgramRun *r
     } else {
         *run = ProgramRun();
         run->folder = workingDirectory;
-        run->program = QStringLiteral(PREVIEW_BINARY);
     }
     process->setWorkingDirectory(run->folder);
     run->startedAt = QDateTime::currentSecsSinceEpoch();
@@ -646,25 +736,40 @@ bool startProgram(QProcess *process, const QStringList &arguments, ProgramRun *r
     return run->started;
 }
 
-QString crashOf(const QProcess &process, const ProgramRun &run)
+void finishRun(QProcess *process, ProgramRun *run)
 {
-    if (process.state() != QProcess::NotRunning || process.exitStatus() != QProcess::CrashExit)
-        return QString();
-    return crashReport(run, process.exitCode(), QString());
+    run->finished = process->state() == QProcess::NotRunning;
+    const bool crashed = run->finished && process->exitStatus() == QProcess::CrashExit;
+    run->exitCode = run->finished && !crashed ? process->exitCode() : -1;
+    run->errorOutput = process->readAllStandardError();
+    run->crash = crashed ? crashReport(*run, process->exitCode(), QString()) : QString();
 }
 
-ProgramRun runHelperProgram(const QString &executable, const QStringList &arguments, bool throughShell,
+ProgramRun runHelperProgram(const QString &executable, const QStringList &arguments, HelperWay way,
                             const QMap<QString, QString> &environment)
 {
+    const QStringList command = QStringList{executable} + arguments;
+    if (way == HelperWay::OnASmallDisk)
+        return runOnSmallDisk(executable, command, 32, QString(), environment);
     ProgramRun run = inFreshFolder();
     run.program = executable;
-    if (!throughShell) {
+    if (way == HelperWay::Directly) {
         runCommand(&run, executable, arguments, environment, 60000);
         return run;
     }
     static const QString script = QStringLiteral("status=$1; shift\n\"$@\"\necho $? > \"$status\"\n");
-    runWrapped(&run, {}, script, {}, QStringList{executable} + arguments, environment);
+    runWrapped(&run, {}, script, {}, command, environment);
     return run;
+}
+
+QString ProgramRun::outcome() const
+{
+    QString text = QStringLiteral("exit code %1").arg(exitCode);
+    if (started && !finished)
+        text += QStringLiteral(", it overstayed its time and was ended");
+    if (!crash.isEmpty())
+        text += QStringLiteral(", ") + crash;
+    return text + lastLines(errorOutput);
 }
 
 QMap<QString, QString> preloading(const QString &library)

@@ -77,25 +77,29 @@ struct ProgramRun
     QString setupProblem;
     // What went wrong in a set-up that the test itself got wrong or could not
     // finish (a copy that failed, a status that holds no number, a limit
-    // that cuts nothing), with the program's result where it ran: the case fails.
+    // that cuts nothing, helpers that outlived the run), with the program's
+    // result where it ran: the case fails.
     QString failure;
     QString folder; // the working directory it ran in
     QByteArray errorOutput;
     qint64 milliseconds = 0;
     std::shared_ptr<QTemporaryDir> keep;
-    QString program; // the executable that ran, for a backtrace of its core
+    // The executable that ran, for a backtrace of its core.
+    QString program = QStringLiteral(PREVIEW_BINARY);
     qint64 startedAt = 0; // seconds since the epoch
-    // Empty unless a signal ended the program: which one and, when it left
-    // a core, the backtrace of every thread, or why there is none.
+    // The size of the small disk the program ran on, which took its core
+    // too; 0 for none.
+    int diskKilobytes = 0;
+    // Empty unless a signal ended the program: which one, and for a signal
+    // that dumps a core, that the whole report (what it printed, the core,
+    // the backtrace of every thread) went to standard error.
     QString crash;
 
     QString path(const QString &name) const { return folder + QLatin1Char('/') + name; }
-    // The exit code with what the program printed and, after a crash, where
-    // it was, for a failure message.
-    QString outcome() const
-    {
-        return QStringLiteral("exit code %1: ").arg(exitCode) + QString::fromLocal8Bit(errorOutput) + crash;
-    }
+    // The exit code, the crash if any, and the last lines the program
+    // printed, for a failure message: short enough that QtTest, which cuts a
+    // message at 1 KiB, shows it whole.
+    QString outcome() const;
 };
 
 // Runs the program with the arguments in a fresh temporary folder (or in
@@ -146,6 +150,12 @@ struct WriteFault
     qint64 bytes = 0; // for Full and Kill
     // Hard links from or onto the name fail with EPERM, as on FAT and exFAT.
     bool linksRefused = false;
+    // The name itself only, never a hidden file written for it.
+    bool exactName = false;
+    // False for a fault that must never come: the run then needs no strike
+    // to count, only the library's evidence that it was there (for
+    // linksRefused, a refused link).
+    bool mustStrike = true;
 };
 
 Q_DECLARE_METATYPE(WriteFault)
@@ -161,10 +171,15 @@ ProgramRun runProgramWithFault(const QStringList &arguments, const WriteFault &f
                                const QMap<QString, QString> &environment = {},
                                const QString &workingDirectory = QString(), const QStringList &launcher = {});
 
-// Runs one of the tests' own programs as runProgram runs the preview, in a
-// fresh temporary folder: started directly, or as the child of a shell that
-// reports its status, as the wrapped runs above do.
-ProgramRun runHelperProgram(const QString &executable, const QStringList &arguments, bool throughShell,
+enum class HelperWay {
+    Directly, // as runProgram starts the preview
+    UnderAShell, // as the child of a shell that reports its status, as the wrapped runs do
+    OnASmallDisk, // on a disk of 32 KiB, as runProgramOnSmallDisk, too small for a core
+};
+
+// Runs one of the tests' own programs, in a fresh temporary folder, the way
+// given. On a small disk, setupProblem says where none can be made.
+ProgramRun runHelperProgram(const QString &executable, const QStringList &arguments, HelperWay way,
                             const QMap<QString, QString> &environment = {});
 
 // The environment changes that preload the library into a program, under a
@@ -231,7 +246,7 @@ QRect changedArea(const QImage &a, const QImage &b, const QRect &area = QRect())
 bool startProgram(QProcess *process, const QStringList &arguments, ProgramRun *run,
                   const QString &workingDirectory = QString());
 
-// For a program that startProgram started and that has finished: empty
-// unless a signal ended it, otherwise which signal and where it was, as
-// ProgramRun::crash says it.
-QString crashOf(const QProcess &process, const ProgramRun &run);
+// For a program that startProgram started and that has finished: fills in
+// what runProgram gives (exitCode, finished, errorOutput, crash), and
+// reports a crash as runProgram does.
+void finishRun(QProcess *process, ProgramRun *run);

@@ -1,7 +1,8 @@
 // Preloaded into a program under test, this brings about one fault in the
 // writing of one file: the file named WRITE_FAULT_NAME (its last path
 // component, in any folder), or a hidden file written for it, whose name is
-// that name between a leading "." and a "." and more. WRITE_FAULT_ACTION
+// that name between a leading "." and a "." and more (unless
+// WRITE_FAULT_EXACT is set: then the name itself only). WRITE_FAULT_ACTION
 // says which fault:
 //   full   once the file would grow past WRITE_FAULT_BYTES, the write that
 //          crosses that point is cut short there and every later one fails
@@ -80,15 +81,31 @@ const char *lastComponent(const char *path)
     return slash ? slash + 1 : path;
 }
 
+const char *watchedName()
+{
+    const char *name = getenv("WRITE_FAULT_NAME");
+    return name && *name ? name : nullptr;
+}
+
+// The name itself.
+bool isExactName(const char *path)
+{
+    const char *name = watchedName();
+    return name && path && strcmp(lastComponent(path), name) == 0;
+}
+
 // The name itself, or ".NAME." followed by anything.
 bool isWatchedName(const char *path)
 {
-    const char *name = getenv("WRITE_FAULT_NAME");
-    if (!name || !*name || !path)
+    const char *name = watchedName();
+    if (!name || !path)
+        return false;
+    if (isExactName(path))
+        return true;
+    const char *exact = getenv("WRITE_FAULT_EXACT");
+    if (exact && *exact)
         return false;
     const char *last = lastComponent(path);
-    if (strcmp(last, name) == 0)
-        return true;
     const size_t length = strlen(name);
     return last[0] == '.' && strncmp(last + 1, name, length) == 0 && last[length + 1] == '.';
 }
@@ -112,12 +129,6 @@ bool linksRefused()
 {
     const char *set = getenv("WRITE_FAULT_LINKS");
     return set && strcmp(set, "refused") == 0;
-}
-
-bool isExactName(const char *path)
-{
-    const char *name = getenv("WRITE_FAULT_NAME");
-    return name && *name && path && strcmp(lastComponent(path), name) == 0;
 }
 
 // Writes the bytes as a new file, through the real calls.

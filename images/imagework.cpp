@@ -1,4 +1,4 @@
-#include "app/imagework.h"
+#include "images/imagework.h"
 
 #include <QImage>
 #include <QPixmap>
