@@ -211,10 +211,10 @@ QString crashReport(const ProgramRun &run, int signal, const QString &how)
                               .arg(how);
     if (!dumpsCore(signal))
         return ended;
+    // One pass, so that a "%1" in what the program printed stays as it is.
     QString report = QStringLiteral("\n%1 was %2, in %3.\nWhat it printed (%4 bytes):\n%5\n")
-                         .arg(run.program, ended, run.folder)
-                         .arg(run.errorOutput.size())
-                         .arg(QString::fromLocal8Bit(run.errorOutput));
+                         .arg(run.program, ended, run.folder, QString::number(run.errorOutput.size()),
+                              QString::fromLocal8Bit(run.errorOutput));
     QProcess backtrace;
     backtrace.setProcessChannelMode(QProcess::MergedChannels);
     backtrace.start(QStringLiteral("/bin/sh"), {sourcePath(QStringLiteral("tests/support/backtrace")), run.program,
@@ -246,7 +246,7 @@ QString lastLines(const QByteArray &printed)
 {
     constexpr int kLines = 6;
     constexpr int kBytes = 400;
-    QList<QByteArray> lines = printed.trimmed().split('\n');
+    const QList<QByteArray> lines = printed.trimmed().split('\n');
     if (lines.size() == 1 && lines.first().isEmpty())
         return QString();
     QByteArray kept;
