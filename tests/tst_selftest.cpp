@@ -654,6 +654,17 @@ void SelfTestTest::reportOfAnotherOwnerInASharedFolder()
         QSKIP("setpriv (util-linux) is not on PATH: the program cannot be run as another user");
     constexpr uid_t kOwner = 65533;
     constexpr uid_t kRunner = 65534;
+    const QStringList asRunner{setpriv, QStringLiteral("--reuid=%1").arg(kRunner),
+                               QStringLiteral("--regid=%1").arg(kRunner), QStringLiteral("--clear-groups")};
+    // The library is preloaded into the program as the second user, who
+    // may not read it where the build lies behind a closed folder (a
+    // checkout in root's home, say).
+    if (!runTool(asRunner.first(), asRunner.mid(1) + QStringList{QStringLiteral("test"), QStringLiteral("-r"),
+                                                                  QStringLiteral(WRITE_FAULTS_LIBRARY)})
+             .ok)
+        QSKIP(qPrintable(QStringLiteral("user %1 cannot read %2: a folder on its way is closed to others")
+                             .arg(kRunner)
+                             .arg(QStringLiteral(WRITE_FAULTS_LIBRARY))));
 
     QTemporaryDir base;
     QVERIFY(QFile::setPermissions(base.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
@@ -681,9 +692,7 @@ void SelfTestTest::reportOfAnotherOwnerInASharedFolder()
 
     const ProgramRun run = runProgramWithFault(
         {QStringLiteral("--verify")}, {WriteFault::Full, QStringLiteral("verification.json"), 100}, environment,
-        QFile::decodeName(shared),
-        {setpriv, QStringLiteral("--reuid=%1").arg(kRunner), QStringLiteral("--regid=%1").arg(kRunner),
-         QStringLiteral("--clear-groups")});
+        QFile::decodeName(shared), asRunner);
     REQUIRE_SET_UP(run);
     QVERIFY2(run.exitCode == 0, qPrintable(run.outcome()));
     // The new report could not be written, and the earlier one, which this
