@@ -165,8 +165,8 @@ Q_DECLARE_METATYPE(WriteFault)
 // say) starts the program in its turn. A killed program's exitCode is 128
 // and the signal, as a shell shows it. Needs no privilege. failure says why
 // when the library could not be preloaded or the fault never struck (for
-// None, the refused link): a case that never reached its file proves
-// nothing.
+// None, or a fault that must never strike, the refused link where links
+// are refused): a case that never reached its file proves nothing.
 ProgramRun runProgramWithFault(const QStringList &arguments, const WriteFault &fault,
                                const QMap<QString, QString> &environment = {},
                                const QString &workingDirectory = QString(), const QStringList &launcher = {});
