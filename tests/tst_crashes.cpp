@@ -1,6 +1,5 @@
 #include "testsupport.h"
 
-#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -16,14 +15,11 @@ namespace {
 // Why this machine gives the tests no core file to read, or nothing.
 QString whyNoCores()
 {
-    QFile pattern(QStringLiteral("/proc/sys/kernel/core_pattern"));
-    if (pattern.open(QIODevice::ReadOnly)) {
-        const QByteArray text = pattern.readAll().trimmed();
-        if (text.startsWith('|'))
-            return QStringLiteral("this machine hands core files to a program (kernel.core_pattern is %1), not to a "
-                                  "file the tests can read")
-                .arg(QString::fromLocal8Bit(text));
-    }
+    const QString pattern = corePattern();
+    if (pattern.startsWith(QLatin1Char('|')))
+        return QStringLiteral("this machine hands core files to a program (kernel.core_pattern is %1), not to a "
+                              "file the tests can read")
+            .arg(pattern);
     rlimit cores{};
     if (::getrlimit(RLIMIT_CORE, &cores) == 0 && cores.rlim_max == 0)
         return QStringLiteral("core files are off here: the hard limit of their size is 0");

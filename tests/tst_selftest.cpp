@@ -519,9 +519,8 @@ void SelfTestTest::onAFatFileSystem()
     // image's state back as it ends, after the unmount has returned, and
     // the image is checked only once it has ended. It ends at once when the
     // mount is refused; only a mount point tells that the runs below are on
-    // the image.
-    // It describes every call it serves: what it says goes to a file, which
-    // a pipe that nobody reads while the program runs would stop.
+    // the image. It describes every call it serves, into a file: a pipe
+    // that nobody reads while the program runs would stop it.
     const QString said = place.filePath(QStringLiteral("fusefat.log"));
     QProcess fuse;
     fuse.setProcessChannelMode(QProcess::MergedChannels);

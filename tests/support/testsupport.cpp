@@ -191,13 +191,6 @@ bool dumpsCore(int signal)
     }
 }
 
-// What the kernel's core_pattern says, trimmed; empty when unreadable.
-QString corePattern()
-{
-    QFile pattern(QStringLiteral("/proc/sys/kernel/core_pattern"));
-    return pattern.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(pattern.readAll().trimmed()) : QString();
-}
-
 // Which signal ended the run's program, for a failure message. For a
 // signal that dumps a core, the whole report goes to standard error at
 // once: what the program printed and the backtrace of every thread in its
@@ -552,6 +545,12 @@ ProgramRun runProgramWithFault(const QStringList &arguments, const WriteFault &f
                           .arg(fault.name)
                       + run.outcome();
     return run;
+}
+
+QString corePattern()
+{
+    QFile pattern(QStringLiteral("/proc/sys/kernel/core_pattern"));
+    return pattern.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(pattern.readAll().trimmed()) : QString();
 }
 
 ToolRun runTool(const QString &tool, const QStringList &arguments, int timeoutMs)

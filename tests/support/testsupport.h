@@ -182,6 +182,9 @@ enum class HelperWay {
 ProgramRun runHelperProgram(const QString &executable, const QStringList &arguments, HelperWay way,
                             const QMap<QString, QString> &environment = {});
 
+// What the kernel's core_pattern says, trimmed; empty when unreadable.
+QString corePattern();
+
 // The environment changes that preload the library into a program, under a
 // sanitizer build too (whose runtime wants to come first).
 QMap<QString, QString> preloading(const QString &library);
