@@ -135,6 +135,25 @@ double median(QList<qint64> values)
     return n % 2 ? values.at(n / 2) : (values.at(n / 2 - 1) + values.at(n / 2)) / 2.0;
 }
 
+// When the watched object was painted, on the given clock.
+struct PaintTimes : QObject
+{
+    explicit PaintTimes(const QElapsedTimer &clock)
+        : clock(clock)
+    {
+    }
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            times << clock.elapsed();
+        return false;
+    }
+
+    const QElapsedTimer &clock;
+    QList<qint64> times;
+};
+
 // Runs a function inside the application's event loop and returns the code
 // that ends it, as main returns the recorder's exit request. A timer, not a
 // posted call (which a zero delay makes): the timers that fall due while it
@@ -378,47 +397,54 @@ void ReviewTest::timeline()
     progress->setProperty("keldocsDemoProgress", true);
     progress->start(90);
 
-    // Times from the recorder's creation: when it froze the update and when
-    // each frame reached the folder, looked for every millisecond.
+    // Times from the recorder's creation: when it froze the update, looked
+    // for every millisecond, and when it took each frame. A capture grabs the
+    // window, which paints the label, and nothing else paints a window that
+    // is never shown. A frame's file is a poorer clock: the first one also
+    // pays for the first PNG encoding, and with 16 runs at once it reached
+    // the folder up to 300 ms after the start, the second 15 ms behind it.
     QElapsedTimer clock;
     clock.start();
     auto *review = new KeldocsPreviewReview(&window);
     qint64 started = -1;
-    QList<qint64> frames;
     QTimer watch;
     watch.setTimerType(Qt::PreciseTimer);
-    const auto look = [&] {
+    QObject::connect(&watch, &QTimer::timeout, [&] {
         if (started < 0 && !progress->isActive())
             started = clock.elapsed();
-        while (frames.size() < 25 && QFileInfo::exists(output.filePath(frameName(frames.size()))))
-            frames << clock.elapsed();
-    };
-    QObject::connect(&watch, &QTimer::timeout, look);
+    });
     watch.start(1);
+    PaintTimes taken(clock);
+    label->installEventFilter(&taken);
     const int code = exitCodeOf(review, [] {});
     watch.stop();
-    // The last frame comes with the end of the loop, which may return
-    // before the watch fires again.
-    look();
     QCOMPARE(code, 0);
-    QCOMPARE(frames.size(), 24);
+    QCOMPARE(taken.times.size(), 24);
+    for (int frame = 0; frame < 24; ++frame)
+        QVERIFY(QFileInfo(output.filePath(frameName(frame))).isFile());
 
-    // A loaded machine is late, never early; the capture timer is a coarse
-    // one, which may fire up to 5 % early.
+    // The start is a precise timer, never early. The capture timer is a
+    // coarse one of 120 ms, which Qt may move up to 6.99 ms early: a capture
+    // comes at least 113 ms after the timer's start or after the expiry
+    // before it. A loaded machine is late, never early, and a late capture is
+    // followed by a sooner one, so a single gap proves nothing; the median
+    // gap and the times from the creation keep to the interval. The upper
+    // bounds leave 600 ms of lateness to the start and 270 ms to the first
+    // capture.
     const QString times = QStringLiteral("start %1, frames %2").arg(started).arg(
         [&] {
             QStringList list;
-            for (qint64 at : qAsConst(frames))
+            for (qint64 at : qAsConst(taken.times))
                 list << QString::number(at);
             return list.join(QLatin1Char(' '));
         }());
     QVERIFY2(started >= 900 && started < 1500, qPrintable(times));
-    QVERIFY2(frames.first() - started >= 110 && frames.first() - started < 400, qPrintable(times));
+    QVERIFY2(taken.times.first() >= 900 + 113 && taken.times.first() - started < 400, qPrintable(times));
     QList<qint64> gaps;
-    for (int i = 1; i < frames.size(); ++i)
-        gaps << frames.at(i) - frames.at(i - 1);
+    for (int i = 1; i < taken.times.size(); ++i)
+        gaps << taken.times.at(i) - taken.times.at(i - 1);
     QVERIFY2(median(gaps) >= 110 && median(gaps) < 190, qPrintable(times));
-    QVERIFY2(frames.last() - frames.first() >= 23 * 114 - 2, qPrintable(times));
+    QVERIFY2(taken.times.last() >= 900 + 24 * 113, qPrintable(times));
 }
 
 void ReviewTest::reportReadsStrictly()
